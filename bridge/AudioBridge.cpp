@@ -1,0 +1,209 @@
+#include "bridge/AudioBridge.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace audiobridge
+{
+namespace
+{
+char regionNameStorage[256] = "/BrisenmoorBridgeV2";
+
+Slot* openRegion()
+{
+    // Owner-only: other local users must neither hear our audio nor write decisions into it.
+    const int fd = ::shm_open (regionNameStorage, O_RDWR | O_CREAT, 0600);
+    if (fd < 0)
+        return nullptr;
+
+    (void) ::ftruncate (fd, (off_t) kRegionBytes);
+
+    // A shorter object (another owner's, or a read-only leftover) would map fine and then
+    // kill the host with SIGBUS on the first access past its end: treat it as unmappable.
+    struct stat st {};
+    void* base = MAP_FAILED;
+    if (::fstat (fd, &st) == 0 && st.st_size >= (off_t) kRegionBytes)
+        base = ::mmap (nullptr, kRegionBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+
+    ::close (fd);
+    return base == MAP_FAILED ? nullptr : static_cast<Slot*> (base);
+}
+
+Slot* slotAt (int slot)
+{
+    if (slot < 0 || slot >= kNumSlots)
+        return nullptr;
+    Slot* base = Bridge::get();
+    return base != nullptr ? base + slot : nullptr;
+}
+
+int32_t nextClaimId()
+{
+    static std::atomic<int32_t> counter { 0 };
+    const int32_t c = counter.fetch_add (1) + 1;
+    return (int32_t) ((uint32_t) c ^ ((uint32_t) ::getpid() << 16));
+}
+
+bool tryClaim (Slot& s, int32_t stamp)
+{
+    int32_t expected = 0;
+    if (! s.owner.compare_exchange_strong (expected, stamp))
+        return false;
+    s.reserved = (int32_t) ::getpid();
+    s.writeEnd.store (0, std::memory_order_release);
+    for (auto& p : s.params)
+        p = 0.0f;
+    return true;
+}
+} // namespace
+
+Slot* Bridge::get()
+{
+    static Slot* const base = openRegion();
+    return base;
+}
+
+void setRegionNameForTesting (const char* name)
+{
+    if (name != nullptr)
+    {
+        std::strncpy (regionNameStorage, name, sizeof (regionNameStorage) - 1);
+        regionNameStorage[sizeof (regionNameStorage) - 1] = '\0';
+    }
+}
+
+const char* regionName() { return regionNameStorage; }
+
+int claimSlot (int limit)
+{
+    Slot* base = Bridge::get();
+    if (base == nullptr)
+        return -1;
+    const int32_t stamp = nextClaimId();
+    if (limit <= 0)
+        return -1;
+    const int n = limit < kNumSlots ? limit : kNumSlots;
+    for (int i = 0; i < n; ++i)
+        if (tryClaim (base[i], stamp))
+            return i;
+    return -1;
+}
+
+bool claimSlotAt (int slot)
+{
+    Slot* base = Bridge::get();
+    if (base == nullptr || slot < 0 || slot >= kNumSlots)
+        return false;
+    return tryClaim (base[slot], nextClaimId());
+}
+
+void releaseSlot (int slot)
+{
+    if (Slot* s = slotAt (slot))
+        s->owner.store (0, std::memory_order_release);
+}
+
+void publish (int slot, int info, const float* a, const float* b, int count, double sampleRate, int64_t position)
+{
+    if (a == nullptr || b == nullptr || position < 0)
+        return;
+    Slot* s = slotAt (slot);
+    if (s == nullptr)
+        return;
+    const int n = count < 0 ? 0 : (count > kRingSize ? kRingSize : count);
+    for (int j = 0; j < n; ++j)
+    {
+        const auto idx = (std::size_t) ((position + j) & kRingMask);
+        s->ringA[idx] = a[j];
+        s->ringB[idx] = b[j];
+    }
+    s->info.store (info, std::memory_order_seq_cst);
+    s->rate = (float) sampleRate;
+    s->writeEnd.store (position + n, std::memory_order_release);
+}
+
+void setSlotParams (int slot, const float* values, int count)
+{
+    if (values == nullptr)
+        return;
+    Slot* s = slotAt (slot);
+    if (s == nullptr)
+        return;
+    const int n = count < kNumParams ? count : kNumParams;
+    for (int i = 0; i < n; ++i)
+        s->params[i] = values[i];
+}
+
+bool getSlotInfo (int slot, int* info, float* values, int count)
+{
+    Slot* s = slotAt (slot);
+    if (s == nullptr || s->owner.load() == 0)
+        return false;
+    if (info != nullptr)
+        *info = s->info.load();
+    if (values != nullptr)
+    {
+        const int n = count < kNumParams ? count : kNumParams;
+        for (int i = 0; i < n; ++i)
+            values[i] = s->params[i];
+    }
+    return true;
+}
+
+bool getSlotWriteEnd (int slot, int64_t* out)
+{
+    if (out == nullptr)
+        return false;
+    Slot* s = slotAt (slot);
+    if (s == nullptr || s->owner.load() == 0)
+        return false;
+    *out = s->writeEnd.load (std::memory_order_acquire);
+    return true;
+}
+
+bool readSlot (int slot, float* a, float* b, int count, int64_t position)
+{
+    if (a == nullptr || b == nullptr || position < 0)
+        return false;
+    Slot* s = slotAt (slot);
+    if (s == nullptr || s->owner.load() == 0)
+        return false;
+    const int64_t end = s->writeEnd.load (std::memory_order_acquire);
+    if (position + count > end || position < end - kRingSize)
+        return false;
+    for (int j = 0; j < count; ++j)
+    {
+        const auto idx = (std::size_t) ((position + j) & kRingMask);
+        a[j] = s->ringA[idx];
+        b[j] = s->ringB[idx];
+    }
+    return true;
+}
+
+bool readLatestSlot (int slot, float* a, float* b, int count, int64_t* outEnd)
+{
+    if (a == nullptr || b == nullptr || count <= 0)
+        return false;
+    Slot* s = slotAt (slot);
+    if (s == nullptr || s->owner.load() == 0)
+        return false;
+    const int64_t end = s->writeEnd.load (std::memory_order_acquire);
+    if (end < count)
+        return false;
+    const int n = count > kRingSize ? kRingSize : count;
+    const int64_t start = end - n;
+    for (int j = 0; j < n; ++j)
+    {
+        const auto idx = (std::size_t) ((start + j) & kRingMask);
+        a[j] = s->ringA[idx];
+        b[j] = s->ringB[idx];
+    }
+    if (outEnd != nullptr)
+        *outEnd = end;
+    return true;
+}
+} // namespace audiobridge

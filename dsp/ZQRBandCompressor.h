@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+
+// The one compressor of the system: a sample-by-sample gain computer. It receives a stereo
+// detector signal and returns a gain reduction in dB (0 = none); it never touches audio.
+// Used by one thread at a time (its owner's audio thread); outputLevelDb is pure.
+class ZQRBandCompressor
+{
+public:
+    struct Params
+    {
+        float thresholdDb = -18.0f;
+        float ratio = 4.0f;
+        float kneeDb = 6.0f;
+        float attackMs = 10.0f;
+        float releaseMs = 200.0f;
+        bool autoRelease = false;
+        float collapse = 0.0f;
+        bool adaptive = false;
+        uint32_t detector = 0; // 0 = peak, 1 = RMS
+        float hpfHz = 20.0f;
+        float lpfHz = 20000.0f;
+    };
+
+    ZQRBandCompressor();
+
+    void prepare (double sampleRate);
+    void setParams (const Params& newParams);
+    float processStereoSample (float left, float right);
+
+    static float outputLevelDb (float inputDb, float thresholdDb, float ratio, float kneeDb, bool adaptive);
+
+    // The accepted (sanitised) settings. The owner may overwrite `ratio` between samples.
+    Params params;
+
+    // Results of the latest sample.
+    float levelDb = -180.0f;
+    float effectiveRatio = 4.0f;
+    float collapseDb = 0.0f;
+    bool attacking = false;
+    bool releasing = false;
+
+    bool isHighPassOn() const noexcept { return hpfOn; }
+    bool isLowPassOn() const noexcept { return lpfOn; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+private:
+    void updateCoefficients();
+    void clearState();
+    float filterChannel (float v, float* state) const;
+
+    double sampleRate = 48000.0;
+    bool hpfOn = false, lpfOn = false;
+
+    float aAttack = 0, aRelease = 0, aFastRelease = 0, aSlowRelease = 0;
+    float aRms = 0, aFast10 = 0, aSlow300 = 0, aDevRise = 0, aDevFall = 0;
+    float aBase80 = 0, aTransRise = 0, aTransFall = 0;
+    float aHp = 0, aLp = 0;
+
+    float filterL[4] {}; // s1, s2 (high-pass), t1, t2 (low-pass)
+    float filterR[4] {};
+    float meanSqL = 0, meanSqR = 0;
+    float env = 0;
+    float fastTrack = 0, slowTrack = 0, deviation = 0;
+    float base = 0, extra = 0;
+};

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and benchmarking ZQR needs.
+# Idempotent; runs as root or through sudo. Nothing is fetched from outside Debian's archive.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build pkg-config g++ ccache juce-modules-source juce-tools dpf-source
+  libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libx11-dev libxext-dev libxrandr-dev
+  libxinerama-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev
+  # JUCE draws no text at all without an installed font
+  fonts-dejavu-core
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils qtractor imagemagick
+  # sanitizers and fuzzing
+  clang-14 libclang-rt-14-dev
+  util-linux
+)
+
+if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  "${SUDO[@]}" apt-get update
+  "${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi

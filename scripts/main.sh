@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The main job: installs dependencies, builds, installs both plug-ins into ~/.clap and
+# renders the bundled demo session through them into out/demo/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs"
+cmake --build build --target install-clap
+./build/tools/zqr-render --demo -o out/demo
