@@ -64,4 +64,8 @@ private:
     float env = 0;
     float fastTrack = 0, slowTrack = 0, deviation = 0;
     float base = 0, extra = 0;
+
+    // Constant part of the adaptive curve's integral, refreshed when the ratio or knee changes.
+    float cachedRatio = -1.0f, cachedKneeEnd = 0.0f;
+    double cachedSqrtD = 1.0, cachedFP = 0.0;
 };
