@@ -1,5 +1,7 @@
 #include "bridge/AudioBridge.h"
 
+#include "bridge/DeadOwnerSweep.h"
+
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -83,6 +85,7 @@ int claimSlot (int limit)
     Slot* base = Bridge::get();
     if (base == nullptr)
         return -1;
+    sweepDeadOwners();
     const int32_t stamp = nextClaimId();
     if (limit <= 0)
         return -1;
@@ -98,6 +101,7 @@ bool claimSlotAt (int slot)
     Slot* base = Bridge::get();
     if (base == nullptr || slot < 0 || slot >= kNumSlots)
         return false;
+    sweepDeadOwners();
     return tryClaim (base[slot], nextClaimId());
 }
 
