@@ -1,0 +1,257 @@
+#include "sum/SumEngine.h"
+
+#include "bridge/AudioBridge.h"
+#include "sum/SumBus.h"
+
+#include <cmath>
+
+namespace zqrsum
+{
+namespace
+{
+constexpr int kMaxBlock = audiobridge::kRingSize;
+constexpr float kMaxReductionDb = 120.0f;
+
+float clampReduction (float db) noexcept
+{
+    if (! std::isfinite (db) || db < 0.0f)
+        return 0.0f;
+    return std::min (db, kMaxReductionDb);
+}
+
+// Identity 1..65535 carried by a Send in params[15], or 0 when it carries none.
+int decodeIdentity (float marker) noexcept
+{
+    if (! std::isfinite (marker) || marker < 5.0f)
+        return 0;
+    const long id = std::lround (((double) marker - 5.0) * 65536.0 / 0.999);
+    return (id >= 1 && id <= 65535) ? (int) id : 0;
+}
+
+bool isSendRole (float role) noexcept { return role > 0.5f && role < 1.5f; }
+} // namespace
+
+void SumEngine::prepare (double newSampleRate, int maximumBlockSize, float linkFraction)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+
+    link.reset (sampleRate, 0.01);
+    link.setCurrentAndTargetValue (juce::jlimit (0.0f, 1.0f, linkFraction));
+
+    const int size = juce::jlimit (0, kMaxBlock, maximumBlockSize);
+    detector.setSize (2, size);
+    decision.setSize (2, size);
+    readBuffer.setSize (2, size);
+
+    for (auto* compressor : { &linked, &left, &right })
+        compressor->prepare (sampleRate);
+}
+
+bool SumEngine::ensureCapacity (int hostBlockLength) noexcept
+{
+    if (detector.getNumSamples() < hostBlockLength || decision.getNumSamples() < hostBlockLength)
+    {
+        // Only when the host breaks its announced block size: one allocation on this thread.
+        const int size = std::min (hostBlockLength, kMaxBlock);
+        detector.setSize (2, size, false, false, true);
+        decision.setSize (2, size, false, false, true);
+        readBuffer.setSize (2, size, false, false, true);
+    }
+    return std::min (detector.getNumSamples(), decision.getNumSamples()) > 0;
+}
+
+void SumEngine::process (const juce::AudioBuffer<float>& hostBlock,
+                         const SumBlockSettings& s,
+                         const BlockContext& context,
+                         ZQRSumStatus& status) noexcept
+{
+    const int hostBlockLength = hostBlock.getNumSamples();
+    if (hostBlockLength <= 0 || context.mySlot < 0 || ! ensureCapacity (hostBlockLength))
+        return;
+    const int n = std::min ({ hostBlockLength, detector.getNumSamples(), decision.getNumSamples(),
+                              readBuffer.getNumSamples() });
+    const int myBus = s.bus;
+
+    detector.clear();
+    const auto meter = BlockMeterCoefficients::forBlock (hostBlockLength, sampleRate);
+
+    ScanResult scan;
+    scanSlots (n, hostBlockLength, s, context, meter, scan, status);
+    monitor.publishScan (scan.tally, myBus, context.mySlot, context.readPos >= 0, meter, status);
+
+    const auto record = makeCompressorParams (s, syncedReleaseMs (s.releaseSync, context.bpm, s.releaseMs));
+    for (auto* compressor : { &linked, &left, &right })
+        compressor->setParams (record);
+
+    link.setTargetValue (s.stereoLink);
+
+    // Decision loop: each channel's own reduction moved toward the joint one by LR Link.
+    bool attacking = false, releasing = false, overThreshold = false;
+    float collapseMax = 0.0f;
+    const float* xL = detector.getReadPointer (0);
+    const float* xR = detector.getReadPointer (1);
+    float* dL = decision.getWritePointer (0);
+    float* dR = decision.getWritePointer (1);
+    for (int i = 0; i < n; ++i)
+    {
+        const float uL = left.processStereoSample (xL[i], xL[i]);
+        const float uR = right.processStereoSample (xR[i], xR[i]);
+        const float g = linked.processStereoSample (xL[i], xR[i]);
+
+        if (linked.attacking)
+        {
+            attacking = true;
+            releasing = false;
+        }
+        else if (linked.releasing)
+        {
+            attacking = false;
+            releasing = true;
+        }
+        overThreshold = overThreshold || linked.levelDb > record.thresholdDb;
+        collapseMax = std::max (collapseMax, linked.collapseDb);
+
+        const float k = juce::jlimit (0.0f, 1.0f, link.getNextValue());
+        if (s.bypass)
+        {
+            dL[i] = 0.0f;
+            dR[i] = 0.0f;
+        }
+        else
+        {
+            dL[i] = clampReduction (uL + (g - uL) * k);
+            dR[i] = clampReduction (uR + (g - uR) * k);
+        }
+    }
+    SumMonitor::publishDecision (scan.tally, attacking, releasing, overThreshold, collapseMax, status);
+
+    float P[audiobridge::kNumParams];
+    const float busLevelDb = scan.levelCount > 0 ? scan.levelSum / (float) scan.levelCount : 0.0f;
+    makeSumSlotParams (s, record, scan.activeSends, busLevelDb, link.getTargetValue(), P);
+    audiobridge::setSlotParams (context.mySlot, P, audiobridge::kNumParams);
+    if (context.readPos >= 0)
+        audiobridge::publish (context.mySlot, myBus, dL, dR, n, sampleRate, context.readPos);
+
+    if (context.ownsGlobalSlot)
+    {
+        float G[audiobridge::kNumParams];
+        makeGlobalSlotParams (s.lag, G);
+        audiobridge::setSlotParams (audiobridge::kGlobalSlot, G, audiobridge::kNumParams);
+    }
+
+    monitor.checkOwnInput (hostBlock, meter, sampleRate, status);
+}
+
+void SumEngine::scanSlots (int n, int hostBlockLength, const SumBlockSettings& s, const BlockContext& context,
+                           const BlockMeterCoefficients& meter, ScanResult& result, ZQRSumStatus& status) noexcept
+{
+    // One snapshot of every slot's values serves both the scan and the twin search.
+    SlotView views[audiobridge::kNumSlots];
+    for (int j = 0; j < audiobridge::kNumSlots; ++j)
+        views[j].claimed = audiobridge::getSlotInfo (j, nullptr, views[j].p, audiobridge::kNumParams);
+
+    for (int j = 0; j < audiobridge::kNumSlots; ++j)
+    {
+        const float* p = views[j].p;
+        const float role = p[0];
+        if (! views[j].claimed || ! std::isfinite (role) || role <= 0.5f)
+        {
+            twinCounter[j] = 0;
+            continue;
+        }
+
+        if (role >= 1.5f)
+        {
+            twinCounter[j] = 0;
+            if (j != context.mySlot && role != 1.5f)
+                result.tally.noteOtherSum (j, busFromFloat (p[1]), s.bus);
+            continue;
+        }
+
+        if (isSuppressedTwin (j, views, hostBlockLength))
+            continue;
+
+        const int bus = busFromFloat (p[1]);
+        result.tally.noteSend (j, bus, s.bus);
+        if (bus != s.bus)
+            continue;
+
+        if (context.readPos >= 0
+            && audiobridge::readSlot (j, readBuffer.getWritePointer (0), readBuffer.getWritePointer (1), n,
+                                      context.readPos))
+            readSend (j, p, n, s.thresholdDb, meter, result, status);
+        else
+            missSend (j, meter, status);
+    }
+}
+
+bool SumEngine::isSuppressedTwin (int j, const SlotView* views, int hostBlockLength) noexcept
+{
+    const int identity = decodeIdentity (views[j].p[15]);
+    bool twin = false;
+    for (int l = j + 1; identity != 0 && l < audiobridge::kNumSlots && ! twin; ++l)
+        twin = views[l].claimed && isSendRole (views[l].p[0]) && decodeIdentity (views[l].p[15]) == identity;
+
+    if (! twin)
+    {
+        twinCounter[j] = 0;
+        return false;
+    }
+    // A copied Send (same saved identity) is ignored in the lower slot for 1.5 s of audio.
+    twinCounter[j] += hostBlockLength;
+    return twinCounter[j] < (int64_t) (1.5 * sampleRate);
+}
+
+void SumEngine::readSend (int j, const float* p, int n, float threshold, const BlockMeterCoefficients& meter,
+                          ScanResult& result, ZQRSumStatus& status) noexcept
+{
+    const float grLeft = clampReduction (p[2]);
+    const float grRight = clampReduction (p[4]);
+    heldSendGr[j] = grLeft;
+    status.slotSendGrDb[j].store (grLeft, std::memory_order_relaxed);
+
+    float weight = 1.0f - p[5];
+    if (! std::isfinite (p[5]) || p[5] < 0.0f)
+        weight = 1.0f;
+    else if (p[5] > 1.0f)
+        weight = 0.0f;
+
+    // Bridge audio is untrusted: a non-finite sample counts as silence.
+    float peak = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* in = readBuffer.getWritePointer (ch);
+        float* sum = detector.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = std::isfinite (in[i]) ? in[i] : 0.0f;
+            in[i] = v;
+            sum[i] += weight * v;
+            peak = std::max (peak, std::abs (v));
+        }
+    }
+    result.tally.noteSendRead (peak, grLeft, grRight);
+
+    levelEnv[j] = meter.follow (levelEnv[j], peak);
+    const float levelDb = envelopeToDb (levelEnv[j]);
+    status.slotLevelDb[j].store (levelDb, std::memory_order_relaxed);
+    if (levelDb > -60.0f)
+    {
+        result.levelSum += levelDb;
+        ++result.levelCount;
+    }
+
+    // Sends that carry the extended fields judge their own activity.
+    const bool active = (std::isfinite (p[15]) && p[15] >= 3.0f) ? p[3] > 0.5f : levelDb > threshold;
+    if (active)
+        ++result.activeSends;
+}
+
+void SumEngine::missSend (int j, const BlockMeterCoefficients& meter, ZQRSumStatus& status) noexcept
+{
+    levelEnv[j] = meter.follow (levelEnv[j], 0.0f);
+    status.slotLevelDb[j].store (envelopeToDb (levelEnv[j]), std::memory_order_relaxed);
+    heldSendGr[j] = meter.follow (heldSendGr[j], 0.0f);
+    status.slotSendGrDb[j].store (heldSendGr[j], std::memory_order_relaxed);
+}
+} // namespace zqrsum

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "dsp/ZQRBandCompressor.h"
+#include "sum/SumMonitor.h"
+#include "sum/SumSettings.h"
+#include "sum/SumStatus.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace zqrsum
+{
+// The Sum's block engine: sums the Sends of its Bus from the bridge into one detector,
+// runs the joint compressor trio over it and publishes the per-sample decision and the
+// settings the Sends need. It only reads the host block (for the own-input check).
+// prepare runs where the host prepares; process on the audio thread only.
+class SumEngine
+{
+public:
+    struct BlockContext
+    {
+        int mySlot = -1;
+        bool ownsGlobalSlot = false;
+        int64_t readPos = -1;        // first position read and published, −1 for none
+        std::optional<double> bpm;   // host tempo when it reports one
+    };
+
+    void prepare (double sampleRate, int maximumBlockSize, float linkFraction);
+    void process (const juce::AudioBuffer<float>& hostBlock,
+                  const SumBlockSettings& settings,
+                  const BlockContext& context,
+                  ZQRSumStatus& status) noexcept;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    const ZQRBandCompressor::Params& getCompressorParams() const noexcept { return linked.params; }
+
+private:
+    struct SlotView
+    {
+        bool claimed = false;
+        float p[16] = {};
+    };
+
+    struct ScanResult
+    {
+        BusScanTally tally;
+        int activeSends = 0;
+        float levelSum = 0.0f;
+        int levelCount = 0;
+    };
+
+    bool ensureCapacity (int hostBlockLength) noexcept;
+    void scanSlots (int n, int hostBlockLength, const SumBlockSettings& settings, const BlockContext& context,
+                    const BlockMeterCoefficients& meter, ScanResult& result, ZQRSumStatus& status) noexcept;
+    bool isSuppressedTwin (int slot, const SlotView* views, int hostBlockLength) noexcept;
+    void readSend (int slot, const float* p, int n, float threshold, const BlockMeterCoefficients& meter,
+                   ScanResult& result, ZQRSumStatus& status) noexcept;
+    void missSend (int slot, const BlockMeterCoefficients& meter, ZQRSumStatus& status) noexcept;
+
+    ZQRBandCompressor linked, left, right;
+    juce::LinearSmoothedValue<float> link { 0.0f };
+    double sampleRate = 48000.0;
+
+    juce::AudioBuffer<float> detector, decision, readBuffer;
+
+    // Per slot: envelope of the Send's block peak, its reported reduction held between reads,
+    // and how long it has coexisted with a twin carrying the same identity.
+    float levelEnv[16] = {};
+    float heldSendGr[16] = {};
+    int64_t twinCounter[16] = {};
+
+    SumMonitor monitor;
+};
+} // namespace zqrsum

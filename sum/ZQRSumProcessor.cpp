@@ -1,0 +1,98 @@
+#include "sum/ZQRSumProcessor.h"
+
+#include "bridge/AudioBridge.h"
+#include "sum/SumBus.h"
+#include "sum/SumParameters.h"
+#include "sum/SumTimeline.h"
+
+namespace
+{
+constexpr int kLatencyBeforePrepare = 2048;
+}
+
+ZQRSumProcessor::ZQRSumProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "ZQRSum", makeSumLayout())
+{
+    params.lookUp (apvts);
+    mySlot = audiobridge::claimSlot (audiobridge::kGlobalSlot);
+    // The first Sum in the system takes the global slot; later ones never retry.
+    ownsGlobalSlot = audiobridge::claimSlotAt (audiobridge::kGlobalSlot);
+    autoAssignFreeBus();
+    setLatencySamples (kLatencyBeforePrepare);
+}
+
+ZQRSumProcessor::~ZQRSumProcessor()
+{
+    // UPDATE-CHECK HOOK (cancel): zqrupdate::cancelPendingUpdateCheck() goes here, first,
+    // once the preferences library is available.
+    audiobridge::releaseSlot (mySlot);
+    if (ownsGlobalSlot)
+        audiobridge::releaseSlot (audiobridge::kGlobalSlot);
+}
+
+juce::AudioProcessorEditor* ZQRSumProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool ZQRSumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    return in == layouts.getMainOutputChannelSet()
+           && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+}
+
+void ZQRSumProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
+{
+    if (! updateCheckStarted)
+    {
+        updateCheckStarted = true;
+        // UPDATE-CHECK HOOK (start): zqrupdate::startUpdateCheck() goes here, once the
+        // preferences library is available.
+    }
+
+    const auto settings = zqrsum::readSumSettings (params);
+    engine.prepare (newSampleRate, maximumBlockSize, settings.stereoLink);
+    readLag = 2 * maximumBlockSize;
+    setLatencySamples (4 * maximumBlockSize);
+}
+
+void ZQRSumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    if (buffer.getNumSamples() == 0 || mySlot < 0)
+        return;
+
+    const auto timeline = zqrsum::readHostTimeline (getPlayHead());
+    zqrsum::SumEngine::BlockContext context;
+    context.mySlot = mySlot;
+    context.ownsGlobalSlot = ownsGlobalSlot;
+    context.readPos = zqrsum::sumReadPosition (timeline, readLag);
+    context.bpm = timeline.bpm;
+
+    // The buffer is only read: the Sum leaves its own track untouched.
+    engine.process (buffer, zqrsum::readSumSettings (params), context, *this);
+}
+
+void ZQRSumProcessor::autoAssignFreeBus()
+{
+    const int mask = zqrsum::otherSumBusMask (mySlot);
+    if (mask == 0)
+        return;
+    const int bus = zqrsum::lowestFreeBus (mask);
+    if (bus >= 0)
+        moveToBus (bus);
+}
+
+void ZQRSumProcessor::moveToBus (int bus)
+{
+    if (auto* parameter = apvts.getParameter (sumparams::kBus))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) juce::jlimit (0, 15, bus)));
+        parameter->endChangeGesture();
+    }
+}
