@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace
@@ -9,13 +11,55 @@ namespace
 constexpr float kMaxInput = 1.0e6f;
 constexpr float kFloorLevelDb = -180.0f;
 constexpr double kTwoPi = 6.283185307179586476925286766559;
+// Levels in dB come from log2: 20 log10(p) = 20 log10(2) * log2(p).
+constexpr float kDbPerLog2Amplitude = 6.0205999132796239f;
+constexpr float kDbPerLog2Power = 3.0102999566398120f;
+
+// fastLog2: log2 of a positive, finite, normal float, inline and short in latency (the level
+// is taken every sample of every instance, and the library's log sits on the critical path).
+// The input is split as 2^k * z with z in [0.7, 1.4); z is divided by the centre c of its
+// sixteenth of that range, leaving r = z / c - 1 with |r| < 0.032, where four series terms
+// are exact to about 1e-8. The tables hold 1 / c rounded to float and -log2 of that rounded
+// inverse, so that z * inverse - 1 and the table agree exactly.
+constexpr int kLog2TableBits = 4;
+constexpr std::uint32_t kLog2Offset = 0x3f330000; // bits of 0.69921875
+constexpr float kLog2InverseCentre[1 << kLog2TableBits] = {
+    1.39890707f, 1.34031415f, 1.28643215f, 1.23671496f,
+    1.19069767f, 1.14798212f, 1.10822511f, 1.07112968f,
+    1.03643727f, 1.00392163f, 0.948148131f, 0.895104885f,
+    0.847682118f, 0.805031419f, 0.766467094f, 0.731428564f,
+};
+constexpr float kLog2Centre[1 << kLog2TableBits] = {
+    -0.484300137f, -0.422571182f, -0.363375366f, -0.306513011f,
+    -0.251807153f, -0.199100167f, -0.148250952f, -0.0991331562f,
+    -0.0516328029f, -0.00564664835f, 0.0768156201f, 0.159871355f,
+    0.238404736f, 0.312883019f, 0.383704245f, 0.451211125f,
+};
+
+inline float fastLog2 (float v) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    const std::uint32_t shifted = bits - kLog2Offset;
+    const int index = (int) ((shifted >> (23 - kLog2TableBits)) & ((1u << kLog2TableBits) - 1));
+    const int exponent = (int) ((std::int32_t) shifted >> 23);
+    const std::uint32_t mantissaBits = bits - (shifted & 0xff800000u);
+    float z;
+    std::memcpy (&z, &mantissaBits, sizeof (z));
+
+    const float r = z * kLog2InverseCentre[index] - 1.0f;
+    const float r2 = r * r;
+    constexpr float c1 = 1.4426950408889634f, c2 = -0.72134752044448170f;
+    constexpr float c3 = 0.48089834696298783f, c4 = -0.36067376022224085f;
+    const float head = kLog2Centre[index] + (float) exponent + c1 * r;
+    return head + r2 * (c2 + c3 * r + c4 * r2);
+}
 
 float finiteOr (float v, float fallback) noexcept { return std::isfinite (v) ? v : fallback; }
 
 float sanitiseSample (float v) noexcept
 {
-    // The comparison form is false for NaN, so NaN falls through to 0; infinities clamp.
-    if (! (v == v))
+    if (! std::isfinite (v))
         return 0.0f;
     return std::clamp (v, -kMaxInput, kMaxInput);
 }
@@ -40,50 +84,48 @@ double adaptiveIntegral (double u, double r, double sqrtD) noexcept
            - (2.25 * r2 * r) / sqrtD * std::log ((a - sqrtD) / (a + sqrtD));
 }
 
-double adaptiveSqrtD (double r) noexcept
+double sqrtOfD (double r) noexcept
 {
     const double r2 = r * r;
     return std::sqrt (9.0 * r2 * r2 - 8.0 * r2);
 }
 
-// Compressed overshoot y(x) of the upper part for x above the knee end K; fP is F(P) when the
-// caller has it cached, otherwise it is computed here.
-float upperPart (float x, float r, float kneeEnd, bool adaptive, const double* cachedSqrtD, const double* cachedFP) noexcept
+// Constants of the static curve for one ratio and knee.
+struct CurveShape
 {
-    if (! adaptive)
-        return x / r;
+    float inverseRatio;
+    float kneeEnd;   // K: half the knee width, 0 for a hard knee
+    float kneeScale; // (1/R - 1) / (2W)
+};
 
-    const float p = std::max (r, kneeEnd);
-    if (x <= p)
-        return x / r;
-
-    const double sqrtD = cachedSqrtD != nullptr ? *cachedSqrtD : adaptiveSqrtD (r);
-    const double fP = cachedFP != nullptr ? *cachedFP : adaptiveIntegral (p, r, sqrtD);
-    const float integral = (float) (adaptiveIntegral (x, r, sqrtD) - fP);
-    return p / r + integral;
-}
-
-float staticCurve (float x, float ratio, float kneeDb, bool adaptive, const double* cachedSqrtD, const double* cachedFP) noexcept
+CurveShape makeShape (float ratio, float kneeDb) noexcept
 {
     const float r = std::max (ratio, 1.0f);
-    const float w = kneeDb;
+    CurveShape shape {};
+    shape.inverseRatio = 1.0f / r;
+    const bool soft = kneeDb > 0.0001f;
+    shape.kneeEnd = soft ? 0.5f * kneeDb : 0.0f;
+    shape.kneeScale = soft ? (shape.inverseRatio - 1.0f) / (2.0f * kneeDb) : 0.0f;
+    return shape;
+}
 
-    if (w > 0.0001f)
-    {
-        const float halfW = 0.5f * w;
-        if (x <= -halfW)
-            return x;
-        if (x < halfW)
-        {
-            const float d = x + halfW;
-            return x + (1.0f / r - 1.0f) * d * d / (2.0f * w);
-        }
-        return upperPart (x, r, halfW, adaptive, cachedSqrtD, cachedFP);
-    }
+// y(x) below the adaptive part: unchanged up to -K, the quadratic knee up to K, x / R above.
+// A hard knee is the same expression with K = 0. Written as selects, not branches: a peak
+// detector rides the waveform, so the segment changes every few samples.
+inline float plainCurve (float x, const CurveShape& shape) noexcept
+{
+    const float above = x * shape.inverseRatio;
+    const float d = x + shape.kneeEnd;
+    const float knee = x + shape.kneeScale * d * d;
+    const float y = x < shape.kneeEnd ? knee : above;
+    return x <= -shape.kneeEnd ? x : y;
+}
 
-    if (x <= 0.0f)
-        return x;
-    return upperPart (x, r, 0.0f, adaptive, cachedSqrtD, cachedFP);
+// y(x) on the adaptive part, x > P = max(R, K): P / R plus the integral of 1 / R(u) from P to x.
+float adaptiveCurve (float x, float r, float p, const CurveShape& shape, double sqrtD, double integralAtP) noexcept
+{
+    const float integral = (float) (adaptiveIntegral (x, r, sqrtD) - integralAtP);
+    return p * shape.inverseRatio + integral;
 }
 
 ZQRBandCompressor::Params sanitised (ZQRBandCompressor::Params p) noexcept
@@ -129,7 +171,7 @@ void ZQRBandCompressor::clearState()
     std::fill (std::begin (filterR), std::end (filterR), 0.0f);
     meanSqL = meanSqR = 0.0f;
     env = 0.0f;
-    fastTrack = slowTrack = deviation = 0.0f;
+    fastTrack = slowTrack = deviation = 0.0;
     base = extra = 0.0f;
     collapseDb = 0.0f;
     attacking = releasing = false;
@@ -161,7 +203,9 @@ void ZQRBandCompressor::updateCoefficients()
     aTransRise = smoothingCoefficient (0.002, sr);
     aTransFall = smoothingCoefficient (0.120, sr);
 
-    cachedRatio = -1.0f; // the adaptive integral's constant part is refreshed on the next use
+    // The curve constants are refreshed on the next sample.
+    shapeRatio = shapeKnee = -1.0f;
+    adaptiveRatio = -1.0f;
 }
 
 float ZQRBandCompressor::filterChannel (float v, float* state) const
@@ -206,12 +250,12 @@ float ZQRBandCompressor::processStereoSample (float left, float right)
             meanSqR = 0.0f;
         else
             p = std::max (p, meanSqR);
-        level = 10.0f * std::log10 (p);
+        level = kDbPerLog2Power * fastLog2 (p);
     }
     else
     {
         const float p = std::max (std::max (std::fabs (left), std::fabs (right)), 1.0e-9f);
-        level = 20.0f * std::log10 (p);
+        level = kDbPerLog2Amplitude * fastLog2 (p);
     }
     if (! std::isfinite (level))
         level = kFloorLevelDb;
@@ -220,31 +264,42 @@ float ZQRBandCompressor::processStereoSample (float left, float right)
     // Static curve. The ratio is read here every sample: the owner may overwrite it directly.
     const float r = std::max (params.ratio, 1.0f);
     const float x = level - params.thresholdDb;
-    effectiveRatio = (! params.adaptive || x < r) ? r : r + (2.0f * x / r + r / x) / 3.0f;
+    if (params.ratio != shapeRatio || params.kneeDb != shapeKnee)
+    {
+        const CurveShape fresh = makeShape (params.ratio, params.kneeDb);
+        shapeInverseRatio = fresh.inverseRatio;
+        shapeKneeEnd = fresh.kneeEnd;
+        shapeKneeScale = fresh.kneeScale;
+        shapeRatio = params.ratio;
+        shapeKnee = params.kneeDb;
+    }
+    const CurveShape shape { shapeInverseRatio, shapeKneeEnd, shapeKneeScale };
 
     float y;
     if (params.adaptive)
     {
-        const float kneeEnd = params.kneeDb > 0.0001f ? 0.5f * params.kneeDb : 0.0f;
-        if (x > std::max (r, kneeEnd))
+        effectiveRatio = x < r ? r : r + (2.0f * x / r + r / x) / 3.0f;
+        const float p = std::max (r, shape.kneeEnd);
+        if (x > p)
         {
-            if (r != cachedRatio || kneeEnd != cachedKneeEnd)
+            if (r != adaptiveRatio || shape.kneeEnd != adaptiveKneeEnd)
             {
-                cachedRatio = r;
-                cachedKneeEnd = kneeEnd;
-                cachedSqrtD = adaptiveSqrtD (r);
-                cachedFP = adaptiveIntegral (std::max (r, kneeEnd), r, cachedSqrtD);
+                adaptiveRatio = r;
+                adaptiveKneeEnd = shape.kneeEnd;
+                adaptiveSqrtD = sqrtOfD (r);
+                adaptiveIntegralAtP = adaptiveIntegral (p, r, adaptiveSqrtD);
             }
-            y = staticCurve (x, r, params.kneeDb, true, &cachedSqrtD, &cachedFP);
+            y = adaptiveCurve (x, r, p, shape, adaptiveSqrtD, adaptiveIntegralAtP);
         }
         else
         {
-            y = staticCurve (x, r, params.kneeDb, true, nullptr, nullptr);
+            y = plainCurve (x, shape);
         }
     }
     else
     {
-        y = staticCurve (x, r, params.kneeDb, false, nullptr, nullptr);
+        effectiveRatio = r;
+        y = plainCurve (x, shape);
     }
 
     const float rawTarget = x - y;
@@ -258,10 +313,10 @@ float ZQRBandCompressor::processStereoSample (float left, float right)
         {
             fastTrack += aFast10 * (target - fastTrack);
             slowTrack += aSlow300 * (target - slowTrack);
-            const float d = std::fabs (fastTrack - slowTrack);
+            const double d = std::fabs (fastTrack - slowTrack);
             deviation += (deviation < d ? aDevRise : aDevFall) * (d - deviation);
         }
-        const float blend = std::clamp (deviation / 3.0f, 0.0f, 1.0f);
+        const float blend = std::clamp ((float) deviation / 3.0f, 0.0f, 1.0f);
         releaseCoefficient = aSlowRelease + (aFastRelease - aSlowRelease) * blend;
     }
 
@@ -286,7 +341,7 @@ float ZQRBandCompressor::processStereoSample (float left, float right)
     if (! std::isfinite (result))
     {
         env = base = extra = 0.0f;
-        fastTrack = slowTrack = deviation = 0.0f;
+        fastTrack = slowTrack = deviation = 0.0;
         collapseDb = 0.0f;
         return 0.0f;
     }
@@ -297,5 +352,13 @@ float ZQRBandCompressor::processStereoSample (float left, float right)
 float ZQRBandCompressor::outputLevelDb (float inputDb, float thresholdDb, float ratio, float kneeDb, bool adaptive)
 {
     const float x = inputDb - thresholdDb;
-    return thresholdDb + staticCurve (x, ratio, kneeDb, adaptive, nullptr, nullptr);
+    const CurveShape shape = makeShape (ratio, kneeDb);
+    const float r = std::max (ratio, 1.0f);
+    const float p = std::max (r, shape.kneeEnd);
+    if (adaptive && x > p)
+    {
+        const double sqrtD = sqrtOfD (r);
+        return thresholdDb + adaptiveCurve (x, r, p, shape, sqrtD, adaptiveIntegral (p, r, sqrtD));
+    }
+    return thresholdDb + plainCurve (x, shape);
 }

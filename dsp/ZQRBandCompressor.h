@@ -62,10 +62,19 @@ private:
     float filterR[4] {};
     float meanSqL = 0, meanSqR = 0;
     float env = 0;
-    float fastTrack = 0, slowTrack = 0, deviation = 0;
+    // Double so the 300 ms tracker does not stall short of a steady target in float and fake
+    // a lasting deviation (which would shorten the release of a steady reduction).
+    double fastTrack = 0, slowTrack = 0, deviation = 0;
     float base = 0, extra = 0;
 
+    // Per-setting constants of the static curve, refreshed whenever the ratio or knee they were
+    // made from differs (the owner may write the ratio directly between samples).
+    float shapeInverseRatio = 0.25f;
+    float shapeKneeEnd = 3.0f;   // K: half the knee width, 0 for a hard knee
+    float shapeKneeScale = 0.0f; // (1/R - 1) / (2W)
+    float shapeRatio = -1.0f, shapeKnee = -1.0f;
+
     // Constant part of the adaptive curve's integral, refreshed when the ratio or knee changes.
-    float cachedRatio = -1.0f, cachedKneeEnd = 0.0f;
-    double cachedSqrtD = 1.0, cachedFP = 0.0;
+    float adaptiveRatio = -1.0f, adaptiveKneeEnd = 0.0f;
+    double adaptiveSqrtD = 1.0, adaptiveIntegralAtP = 0.0;
 };
