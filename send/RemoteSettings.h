@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dsp/ZQRBandCompressor.h"
+
+#include <cstdint>
+
+// The Sum's settings as this Send received them for one block. They travel through the
+// delay alongside the audio of that block so that they reach the compressors together.
+struct RemoteSettings
+{
+    // adaptive is always false and the corners 20 / 20000 here: the Send substitutes its
+    // own mode-derived and detector values when it applies the record.
+    ZQRBandCompressor::Params compressor;
+    float makeupDb = 0.0f;
+    float mix = 1.0f;
+    int mode = 0;          // 0 standard, 1 adaptive, 2 density, 3 peer
+    int activeSends = 0;   // the Sum's count of active Sends
+    int busSends = 0;      // Sends this Send counted on its Bus
+    float busLevelDb = 0.0f;
+    float cohesion = 0.0f; // 0 local .. 1 joined (packed layout only)
+    bool packed = false;
+    bool nullTest = false;
+    bool sumFound = false;
+    int serial = 0;
+};
+
+// Distribution modes carried in a Sum slot.
+enum class DistributionMode : int { standard = 0, adaptive = 1, density = 2, peer = 3 };
+
+namespace sendbridge
+{
+// Slot roles carried in params[0].
+inline bool isSendRole (float role) noexcept { return role > 0.5f && role < 1.5f; }
+inline bool isSumRole (float role) noexcept { return role > 1.5f; }
+
+// A float from the bridge as a Bus number: rounded half up, clamped to 0..15, 0 when not finite.
+int busFromFloat (float v) noexcept;
+
+// A Send identity from params[15]; 0 when the slot carries none.
+int decodeSendIdentity (float p15) noexcept;
+float encodeSendIdentity (int identity) noexcept;
+
+// True when a Sum slot's params[15] marks a publisher that carries settings.
+bool sumSuppliesSettings (float p15) noexcept;
+
+// Decodes indices 2..15 of a Sum slot into a record (sumFound set; busSends and serial left 0).
+RemoteSettings decodeSumSettings (const float* params) noexcept;
+} // namespace sendbridge

@@ -1,0 +1,318 @@
+// Once-per-block half of the Send's processing: parameters, input copy, the exchange with
+// the Bus through the bridge, and the block-end publishing. Audio thread only.
+#include "bridge/AudioBridge.h"
+#include "send/SendBlockContext.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+constexpr int kMaxBlock = audiobridge::kRingSize;
+constexpr int kLateBlocksAccepted = 8;
+constexpr int kLiveBlocks = 32;
+constexpr int kMaxRememberedIdentities = 16;
+
+float sanitise (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
+} // namespace
+
+void ZQRSendProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (mySlot < 0 || buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0 || delayLength <= latency)
+        return;
+
+    ensureScratchCapacity (buffer.getNumSamples());
+
+    BlockContext ctx;
+    ctx.hostLength = buffer.getNumSamples();
+    ctx.n = juce::jmin (ctx.hostLength, dryScratch.getNumSamples());
+    ctx.stereo = buffer.getNumChannels() > 1;
+    ctx.rate = (float) currentRate;
+    ctx.meterAttack = 1.0f - std::exp (-(float) ctx.hostLength / (0.005f * ctx.rate));
+    ctx.meterRelease = 1.0f - std::exp (-(float) ctx.hostLength / (0.4f * ctx.rate));
+
+    readBlockParameters (ctx);
+    copyInput (buffer, ctx);
+    readPosition (ctx);
+
+    audiobridge::publish (mySlot, ctx.myBus, trimScratch.getReadPointer (0), trimScratch.getReadPointer (1), ctx.n,
+                          currentRate, ctx.pos);
+    publishOwnParams (ctx);
+
+    scanBus (ctx);
+    if (! ctx.decisionOk && ctx.candidateSlot >= 0)
+        readFallbackDecision (ctx);
+
+    myIndex.store (ctx.lowerSends + 1, std::memory_order_relaxed);
+    const bool live = updateLiveness (ctx);
+
+    float global[audiobridge::kNumParams] {};
+    float lag = 0.0f;
+    if (audiobridge::getSlotInfo (audiobridge::kGlobalSlot, nullptr, global, audiobridge::kNumParams)
+        && std::isfinite (global[1]) && global[1] >= 0.0f)
+        lag = std::min (global[1], 1.0f);
+    lagSmoother.setTargetValue (lag);
+
+    const bool haveSettings = ctx.settingsSlot >= 0;
+    decisionRead.store (ctx.decisionOk, std::memory_order_relaxed);
+    busMask.store (ctx.busMask, std::memory_order_relaxed);
+    distributionMode.store (haveSettings ? ctx.record.mode : 0, std::memory_order_relaxed);
+    nullActive.store (haveSettings && ! ctx.bypassed && ctx.record.nullTest, std::memory_order_relaxed);
+    ctx.engaged = ctx.decisionOk || (haveSettings && ctx.playing && live && ctx.hasWanted);
+
+    buildBlockRecord (ctx);
+
+    const auto loop = runSampleLoop (buffer, ctx);
+    finishBlock (ctx, loop);
+}
+
+void ZQRSendProcessor::ensureScratchCapacity (int numSamples)
+{
+    // Only a block longer than announced gets here with a larger size: the one allocation
+    // the audio thread may make.
+    const int wanted = juce::jmin (numSamples, kMaxBlock);
+    if (wanted > dryScratch.getNumSamples())
+        for (auto* scratch : { &dryScratch, &trimScratch, &decisionScratch })
+            scratch->setSize (2, wanted, false, true, false);
+}
+
+void ZQRSendProcessor::readBlockParameters (BlockContext& ctx)
+{
+    const float trimDb = rawValue (inputTrimParam, 0.0f);
+    trimSmoother.setTargetValue (std::pow (10.0f, juce::jlimit (-24.0f, 24.0f, trimDb) / 20.0f));
+
+    ctx.myBus = sendbridge::busFromFloat (busParam != nullptr ? busParam->load (std::memory_order_relaxed) : 0.0f);
+    ctx.bypassed = rawValue (bypassParam, 0.0f) > 0.5f;
+    bypassSmoother.setTargetValue (ctx.bypassed ? 0.0f : 1.0f);
+    ctx.advanced = rawValue (advancedParam, 0.0f) > 0.5f;
+    ctx.sendToSum = currentSendToSumFraction (ctx.advanced);
+
+    ctx.hpfHz = juce::jlimit (20.0f, 2000.0f, rawValue (detHpfParam, 20.0f));
+    ctx.lpfHz = juce::jlimit (200.0f, 20000.0f, rawValue (detLpfParam, 20000.0f));
+
+    linkSmoother.setTargetValue (juce::jlimit (0.0f, 1.0f, rawValue (stereoLinkParam, 100.0f) / 100.0f));
+    dryWetSmoother.setTargetValue (ctx.advanced ? juce::jlimit (0.0f, 1.0f, rawValue (dryWetParam, 100.0f) / 100.0f)
+                                                : 1.0f);
+    sendToSumSmoother.setTargetValue (ctx.sendToSum);
+}
+
+void ZQRSendProcessor::copyInput (const juce::AudioBuffer<float>& buffer, BlockContext& ctx)
+{
+    const float* inL = buffer.getReadPointer (0);
+    const float* inR = buffer.getReadPointer (ctx.stereo ? 1 : 0);
+    float* dryL = dryScratch.getWritePointer (0);
+    float* dryR = dryScratch.getWritePointer (1);
+    float* trimL = trimScratch.getWritePointer (0);
+    float* trimR = trimScratch.getWritePointer (1);
+
+    for (int k = 0; k < ctx.n; ++k)
+    {
+        const float l = sanitise (inL[k]);
+        const float r = sanitise (inR[k]);
+        const float gain = trimSmoother.getNextValue();
+        dryL[k] = l;
+        dryR[k] = r;
+        trimL[k] = l * gain;
+        trimR[k] = r * gain;
+    }
+}
+
+void ZQRSendProcessor::readPosition (BlockContext& ctx)
+{
+    ctx.pos = -1;
+    ctx.playing = false;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto info = head->getPosition())
+        {
+            if (const auto samples = info->getTimeInSamples())
+                ctx.pos = *samples;
+            ctx.playing = info->getIsPlaying();
+        }
+    }
+
+    ctx.hasWanted = ctx.pos >= 0 && ctx.pos >= (int64_t) latency;
+    if (ctx.hasWanted)
+    {
+        ctx.wantedStart = ctx.pos - latency;
+        ctx.wantedEnd = ctx.wantedStart + ctx.n;
+    }
+    // The bridge refuses negative positions, so an unknown or pre-roll position publishes nothing.
+    if (ctx.pos < 0)
+        ctx.pos = -1;
+}
+
+void ZQRSendProcessor::publishOwnParams (const BlockContext& ctx)
+{
+    // Indices 2..4 still hold the previous block's results here; they are refreshed at block end.
+    ownParams[0] = 1.0f;
+    ownParams[1] = (float) ctx.myBus;
+    ownParams[5] = 1.0f - ctx.sendToSum;
+    ownParams[15] = sendbridge::encodeSendIdentity (feedIdentity.load (std::memory_order_relaxed));
+    audiobridge::setSlotParams (mySlot, ownParams.data(), audiobridge::kNumParams);
+}
+
+void ZQRSendProcessor::scanBus (BlockContext& ctx)
+{
+    int identities[kMaxRememberedIdentities];
+    int numIdentities = 0;
+
+    for (int j = audiobridge::kNumSlots - 1; j >= 0; --j)
+    {
+        float p[audiobridge::kNumParams] {};
+        if (! audiobridge::getSlotInfo (j, nullptr, p, audiobridge::kNumParams))
+            continue;
+
+        if (sendbridge::isSendRole (p[0]))
+        {
+            if (sendbridge::busFromFloat (p[1]) != ctx.myBus)
+                continue;
+
+            const int id = sendbridge::decodeSendIdentity (p[15]);
+            if (id != 0 && std::find (identities, identities + numIdentities, id) != identities + numIdentities)
+                continue;
+
+            ++ctx.busSends;
+            if (j < mySlot)
+                ++ctx.lowerSends;
+            if (id != 0 && numIdentities < kMaxRememberedIdentities)
+                identities[numIdentities++] = id;
+        }
+        else if (sendbridge::isSumRole (p[0]))
+        {
+            const int sumBus = sendbridge::busFromFloat (p[1]);
+            ctx.busMask = (uint16_t) (ctx.busMask | (1u << sumBus));
+            if (sumBus != ctx.myBus)
+                continue;
+
+            if (ctx.settingsSlot < 0 && sendbridge::sumSuppliesSettings (p[15]))
+            {
+                ctx.record = sendbridge::decodeSumSettings (p);
+                ctx.settingsSlot = j;
+                settingsSerial = settingsSerial == INT_MAX ? 1 : settingsSerial + 1;
+                ctx.record.serial = settingsSerial;
+            }
+
+            if (! ctx.decisionOk && ctx.hasWanted)
+            {
+                int64_t end = -1;
+                const bool haveEnd = audiobridge::getSlotWriteEnd (j, &end);
+                if (audiobridge::readSlot (j, decisionScratch.getWritePointer (0), decisionScratch.getWritePointer (1),
+                                           ctx.n, ctx.wantedStart))
+                {
+                    ctx.decisionOk = true;
+                }
+                else if (haveEnd && end < ctx.wantedEnd && end >= ctx.n
+                         && ctx.wantedEnd - end <= (int64_t) kLateBlocksAccepted * ctx.n)
+                {
+                    const int64_t gap = ctx.wantedEnd - end;
+                    if (ctx.candidateSlot < 0 || gap < ctx.candidateGap)
+                    {
+                        ctx.candidateSlot = j;
+                        ctx.candidateGap = gap;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void ZQRSendProcessor::readFallbackDecision (BlockContext& ctx)
+{
+    float* a = decisionScratch.getWritePointer (0);
+    float* b = decisionScratch.getWritePointer (1);
+    int64_t end = -1;
+    if (! audiobridge::readLatestSlot (ctx.candidateSlot, a, b, ctx.n, &end))
+        return;
+
+    if (end < ctx.wantedEnd)
+    {
+        // The newest samples stand in for the wanted ones when at most eight blocks late.
+        ctx.decisionOk = ctx.wantedEnd - end <= (int64_t) kLateBlocksAccepted * ctx.n;
+        return;
+    }
+
+    // The Sum caught up meanwhile: prefer the exact window, else keep the newest samples.
+    audiobridge::readSlot (ctx.candidateSlot, a, b, ctx.n, ctx.wantedStart);
+    ctx.decisionOk = true;
+}
+
+bool ZQRSendProcessor::updateLiveness (const BlockContext& ctx)
+{
+    int64_t end = -1;
+    if (ctx.settingsSlot < 0 || ! audiobridge::getSlotWriteEnd (ctx.settingsSlot, &end))
+    {
+        staleSlot = -1;
+        staleWriteEnd = -1;
+        staleSamples = 0;
+        return false;
+    }
+
+    if (! ctx.playing)
+    {
+        staleSlot = -1;
+        staleWriteEnd = -1;
+        staleSamples = 0;
+    }
+    else if (staleSlot == ctx.settingsSlot && staleWriteEnd == end)
+    {
+        staleSamples = std::min<int64_t> (staleSamples + ctx.n, INT_MAX);
+    }
+    else
+    {
+        staleSlot = ctx.settingsSlot;
+        staleWriteEnd = end;
+        staleSamples = 0;
+    }
+    return staleSamples <= (int64_t) kLiveBlocks * dryScratch.getNumSamples();
+}
+
+void ZQRSendProcessor::buildBlockRecord (BlockContext& ctx)
+{
+    if (ctx.settingsSlot < 0)
+        ctx.record = RemoteSettings {};
+    ctx.record.busSends = ctx.busSends;
+
+    ctx.ownLevelDb = delayedLevelEnv > 0.0f ? std::max (20.0f * std::log10 (delayedLevelEnv), -100.0f) : -100.0f;
+}
+
+void ZQRSendProcessor::finishBlock (const BlockContext& ctx, const LoopResult& loop)
+{
+    const float grL = loop.maxGrL;
+    const float grR = ctx.stereo ? loop.maxGrR : loop.maxGrL;
+    appliedGrLeftDb.store (grL, std::memory_order_relaxed);
+    appliedGrRightDb.store (grR, std::memory_order_relaxed);
+
+    const float m = loop.maxDelayed;
+    delayedLevelEnv += (m - delayedLevelEnv) * (delayedLevelEnv < m ? ctx.meterAttack : ctx.meterRelease);
+
+    bool over = false;
+    if (ctx.engaged)
+    {
+        const float target = loop.maxLevelDb > -180.0f ? std::pow (10.0f, loop.maxLevelDb / 20.0f) : 0.0f;
+        detectorLevelEnv += (target - detectorLevelEnv)
+                            * (target > detectorLevelEnv ? ctx.meterAttack : ctx.meterRelease);
+        float levelDb = -180.0f;
+        if (detectorLevelEnv > 0.0f)
+            levelDb = std::max (20.0f * std::log10 (detectorLevelEnv), -180.0f);
+        over = levelDb > loop.lastThresholdDb;
+    }
+    else
+    {
+        detectorLevelEnv += (0.0f - detectorLevelEnv) * ctx.meterRelease;
+    }
+    overThreshold.store (over, std::memory_order_relaxed);
+
+    ownParams[2] = grL;
+    ownParams[3] = over ? 1.0f : 0.0f;
+    ownParams[4] = grR;
+    audiobridge::setSlotParams (mySlot, ownParams.data(), audiobridge::kNumParams);
+
+    if (loop.maxRatio > 0.0f)
+        maxEffectiveRatio.store (loop.maxRatio, std::memory_order_relaxed);
+    attackingLatch.store (loop.attacking, std::memory_order_relaxed);
+    releasingLatch.store (loop.releasing, std::memory_order_relaxed);
+}

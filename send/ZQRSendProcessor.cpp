@@ -1,0 +1,143 @@
+#include "send/ZQRSendProcessor.h"
+
+#include "bridge/AudioBridge.h"
+#include "send/SendParameters.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int kLatencyBeforePrepare = 2048;
+constexpr double kFallbackRate = 48000.0;
+} // namespace
+
+ZQRSendProcessor::ZQRSendProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "ZQRSend", makeSendLayout())
+{
+    using namespace sendparams;
+    inputTrimParam = parameters.getRawParameterValue (kInputTrim);
+    detHpfParam = parameters.getRawParameterValue (kDetHpf);
+    detLpfParam = parameters.getRawParameterValue (kDetLpf);
+    stereoLinkParam = parameters.getRawParameterValue (kStereoLink);
+    dryWetParam = parameters.getRawParameterValue (kDryWet);
+    sendToSumParam = parameters.getRawParameterValue (kSendToSum);
+    busParam = parameters.getRawParameterValue (kBus);
+    bypassParam = parameters.getRawParameterValue (kBypass);
+    advancedParam = parameters.getRawParameterValue (kAdvanced);
+
+    feedIdentity = juce::Random::getSystemRandom().nextInt (65535) + 1;
+    parameters.state.setProperty ("feedIdentity", feedIdentity.load(), nullptr);
+
+    mySlot = audiobridge::claimSlot (15);
+    setLatencySamples (kLatencyBeforePrepare);
+}
+
+ZQRSendProcessor::~ZQRSendProcessor()
+{
+    audiobridge::releaseSlot (mySlot);
+}
+
+float ZQRSendProcessor::rawValue (const std::atomic<float>* p, float fallback) const noexcept
+{
+    if (p == nullptr)
+        return fallback;
+    const float v = p->load (std::memory_order_relaxed);
+    return std::isfinite (v) ? v : fallback;
+}
+
+float ZQRSendProcessor::currentSendToSumFraction (bool advanced) const noexcept
+{
+    if (sendToSumParam == nullptr || ! std::isfinite (sendToSumParam->load (std::memory_order_relaxed)))
+        return 1.0f;
+    const float v = sendToSumParam->load (std::memory_order_relaxed);
+    const float lo = advanced ? 0.0f : 0.5f;
+    if (v < 100.0f * lo)
+        return lo;
+    if (v > 100.0f)
+        return 1.0f;
+    return v / 100.0f;
+}
+
+void ZQRSendProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const int b = juce::jmax (1, samplesPerBlock);
+    preparedBlockSize = b;
+    latency = 4 * b;
+    delayLength = 5 * b + 8;
+
+    for (auto* line : { &delayTrimL, &delayTrimR, &delayDryL, &delayDryR })
+        line->assign ((size_t) delayLength, 0.0f);
+
+    // The last record is the default one every sample refers to until its own block arrives.
+    blockRecords.assign ((size_t) delayLength + 1, RemoteSettings {});
+    settingsRing.assign ((size_t) delayLength, (int32_t) delayLength);
+    nextRecordIndex = 0;
+    writeIndex = 0;
+
+    settingsSerial = 0;
+    appliedSerial = 0;
+    heldDecisionL = heldDecisionR = heldWeight = 0.0f;
+    staleSlot = -1;
+    staleWriteEnd = -1;
+    staleSamples = 0;
+
+    setLatencySamples (latency);
+
+    currentRate = sampleRate > 0.0 ? sampleRate : kFallbackRate;
+    lagLength = sampleRate > 0.0 ? juce::jmax ((int) std::ceil (0.2 * sampleRate), 1) + 1 : 9601;
+    lagRingL.assign ((size_t) lagLength, 0.0f);
+    lagRingR.assign ((size_t) lagLength, 0.0f);
+    lagWriteIndex = 0;
+
+    for (auto* scratch : { &dryScratch, &trimScratch, &decisionScratch })
+    {
+        scratch->setSize (2, b);
+        scratch->clear();
+    }
+
+    for (auto* comp : { &compLeft, &compRight, &compLinked })
+        comp->prepare (currentRate);
+
+    const int rampSteps = (int) std::floor (0.01 * currentRate);
+    for (auto* s : { &trimSmoother, &linkSmoother, &dryWetSmoother, &sendToSumSmoother, &makeupSmoother, &mixSmoother,
+                     &cohesionSmoother, &bypassSmoother, &nullFadeSmoother, &engagedFade, &decisionFade, &lagSmoother })
+        s->reset (rampSteps);
+
+    float trimGain = 1.0f;
+    if (inputTrimParam != nullptr && std::isfinite (inputTrimParam->load()))
+    {
+        const float trimDb = inputTrimParam->load();
+        trimGain = trimDb <= -100.0f ? 0.0f : std::pow (10.0f, juce::jlimit (-24.0f, 24.0f, trimDb) / 20.0f);
+    }
+    const bool advanced = rawValue (advancedParam, 0.0f) > 0.5f;
+    trimSmoother.setCurrentAndTargetValue (trimGain);
+    linkSmoother.setCurrentAndTargetValue (juce::jlimit (0.0f, 1.0f, rawValue (stereoLinkParam, 100.0f) / 100.0f));
+    dryWetSmoother.setCurrentAndTargetValue (advanced ? juce::jlimit (0.0f, 1.0f, rawValue (dryWetParam, 100.0f) / 100.0f)
+                                                      : 1.0f);
+    sendToSumSmoother.setCurrentAndTargetValue (currentSendToSumFraction (advanced));
+    mixSmoother.setCurrentAndTargetValue (1.0f);
+    bypassSmoother.setCurrentAndTargetValue (rawValue (bypassParam, 0.0f) > 0.5f ? 0.0f : 1.0f);
+    makeupSmoother.setCurrentAndTargetValue (makeupSmoother.getTargetValue());
+    cohesionSmoother.setCurrentAndTargetValue (cohesionSmoother.getTargetValue());
+    for (auto* s : { &nullFadeSmoother, &engagedFade, &decisionFade, &lagSmoother })
+        s->setCurrentAndTargetValue (0.0f);
+
+    delayedLevelEnv = 0.0f;
+    detectorLevelEnv = 0.0f;
+    overThreshold = false;
+}
+
+bool ZQRSendProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+}
+
+juce::AudioProcessorEditor* ZQRSendProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
