@@ -22,7 +22,8 @@ juce::String frequencyText (float value)
 
 juce::String decibelsText (float value) { return fixed (value, 1) + " dB"; }
 juce::String ratioText (float value) { return fixed (value, 1) + ":1"; }
-juce::String attackTimeText (float value) { return fixed (value, value < 1.0f ? 2 : 1) + " ms"; }
+// The 0.01 ms grid lands a knob value of 1 a hair below 1.0 in float; it must still read "1.0 ms".
+juce::String attackTimeText (float value) { return fixed (value, value < 0.995f ? 2 : 1) + " ms"; }
 
 juce::String releaseTimeText (float value)
 {
