@@ -1,6 +1,7 @@
 #include "sum/ZQRSumProcessor.h"
 
 #include "bridge/AudioBridge.h"
+#include "prefs/ZQRUpdateCheck.h"
 #include "sum/SumBus.h"
 #include "sum/SumParameters.h"
 #include "sum/SumTimeline.h"
@@ -26,8 +27,8 @@ ZQRSumProcessor::ZQRSumProcessor()
 
 ZQRSumProcessor::~ZQRSumProcessor()
 {
-    // UPDATE-CHECK HOOK (cancel): zqrupdate::cancelPendingUpdateCheck() goes here, first,
-    // once the preferences library is available.
+    // Before the slots go: a check in flight is aborted and joined.
+    zqrupdate::cancelPendingUpdateCheck();
     audiobridge::releaseSlot (mySlot);
     if (ownsGlobalSlot)
         audiobridge::releaseSlot (audiobridge::kGlobalSlot);
@@ -50,8 +51,7 @@ void ZQRSumProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
     if (! updateCheckStarted)
     {
         updateCheckStarted = true;
-        // UPDATE-CHECK HOOK (start): zqrupdate::startUpdateCheck() goes here, once the
-        // preferences library is available.
+        zqrupdate::startUpdateCheck();
     }
 
     const auto settings = zqrsum::readSumSettings (params);
