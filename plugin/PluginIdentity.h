@@ -1,0 +1,9 @@
+#pragma once
+
+// Shared by both deliverables: hosts identify our plug-ins by these.
+namespace zqrplugin
+{
+    constexpr const char* kIdPrefix = "com.corvanth";
+    constexpr const char* kVendor = "Corvanth";
+    constexpr const char* kVersion = "1.3.1";
+}
