@@ -79,15 +79,15 @@ PlateLayout sumPlateLayout()
     p.imageWidth = 1323;
     p.imageHeight = 1189;
     p.seed = 0x5a11c0de;
-    p.railWidth = 38.0f;
-    p.seams = { 177.0f, 1446.0f };
+    p.railWidth = 34.0f;
+    p.seams = { 1446.0f };
 
-    // Header: vents at the left, the Bus chip, the Bypass/Null pair, the readout window, the gear.
+    // Header: vents at the left, the Bus chip, the Bypass/Null pair and the readout window. The
+    // gear button overhangs the connection panel, so it gets no pocket of its own.
     p.features.push_back (feature (Kind::ventGrille, R (70.0f, 50.0f, 224.0f, 74.0f), 4.0f));
     p.features.push_back (feature (Kind::buttonTray, R (318.0f, 46.0f, 224.0f, 124.0f), 14.0f));
     p.features.push_back (feature (Kind::buttonTray, R (544.0f, 80.0f, 340.0f, 86.0f), 14.0f));
     p.features.push_back (feature (Kind::displayWell, R (965.0f, 66.0f, 565.0f, 98.0f), 10.0f, 6.0f));
-    p.features.push_back (feature (Kind::buttonTray, R (1556.0f, 106.0f, 86.0f, 70.0f), 14.0f));
 
     // Connection panel pocket and the transfer-curve frame.
     p.features.push_back (feature (Kind::recessedBox, R (58.0f, 182.0f, 1564.0f, 276.0f), 14.0f));
@@ -106,7 +106,7 @@ PlateLayout sumPlateLayout()
     p.features.push_back (feature (Kind::ventGrille, R (58.0f, 1462.0f, 236.0f, 32.0f), 4.0f));
     p.features.push_back (feature (Kind::ventGrille, R (1386.0f, 1462.0f, 236.0f, 32.0f), 4.0f));
 
-    addScrewPairs (p, 19.0f, { 34.0f, 755.0f, 1476.0f }, 11.0f);
+    addScrewPairs (p, 17.0f, { 34.0f, 755.0f, 1476.0f }, 11.0f);
     return p;
 }
 
