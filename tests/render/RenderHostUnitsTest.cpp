@@ -1,0 +1,286 @@
+#include "tools/zqr-render/BlockScheduler.h"
+#include "tools/zqr-render/CommandLine.h"
+#include "tools/zqr-render/LevelAnalysis.h"
+#include "tools/zqr-render/ParameterRequests.h"
+#include "tools/zqr-render/Transport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace zqrrender;
+
+// ---------------------------------------------------------------------------------------
+// Transport: plug-ins recover the timeline sample from seconds; an off-by-one here would
+// shift every bridge exchange by a sample.
+
+TEST (RenderTransport, SecondsTimelineGivesBackTheBlockPosition)
+{
+    const double rates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+    const int64_t positions[] = { 0, 1, 255, 256, 44099, 1234567, (int64_t) 48000 * 3600 * 3 - 1 };
+
+    for (double rate : rates)
+        for (int64_t pos : positions)
+        {
+            TransportSettings s;
+            s.sampleRate = rate;
+            const auto t = makePlayingTransport (s, pos);
+            EXPECT_EQ (truncatedSamplePosition (t, rate), pos) << rate << " Hz, sample " << pos;
+            EXPECT_EQ (roundedSamplePosition (t, rate), pos) << rate << " Hz, sample " << pos;
+            EXPECT_TRUE ((t.flags & CLAP_TRANSPORT_IS_PLAYING) && (t.flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE));
+        }
+}
+
+TEST (RenderTransport, BeatsAndBarsFollowTheTempo)
+{
+    TransportSettings s;
+    s.sampleRate = 48000.0;
+    s.tempo = 120.0;
+    const auto t = makePlayingTransport (s, 48000 * 5); // 5 s = 10 beats = bar 2
+    EXPECT_NEAR ((double) t.song_pos_beats / CLAP_BEATTIME_FACTOR, 10.0, 1.0e-6);
+    EXPECT_EQ (t.bar_number, 2);
+    EXPECT_NEAR ((double) t.bar_start / CLAP_BEATTIME_FACTOR, 8.0, 1.0e-9);
+    EXPECT_EQ (t.tempo, 120.0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Block order: each block a full permutation, not always the same, reproducible.
+
+TEST (RenderBlockScheduler, OrdersArePermutationsThatVaryAndRepeatPerSeed)
+{
+    BlockScheduler a (6), b (6), other (6, 42);
+    std::set<std::vector<int>> seen;
+    bool differsFromOtherSeed = false;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        const auto order = a.nextOrder();
+        auto sorted = order;
+        std::sort (sorted.begin(), sorted.end());
+        ASSERT_EQ (sorted, (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
+        EXPECT_EQ (order, b.nextOrder());
+        differsFromOtherSeed |= order != other.nextOrder();
+        seen.insert (order);
+    }
+
+    EXPECT_GT (seen.size(), 50u);
+    EXPECT_TRUE (differsFromOtherSeed);
+}
+
+// ---------------------------------------------------------------------------------------
+// Parameter requests: syntax, then checks against a plug-in's own list.
+
+namespace
+{
+std::vector<ParameterInfo> fixtureParameters()
+{
+    auto make = [] (const char* key, const char* name, double lo, double hi, double def, bool stepped)
+    {
+        ParameterInfo p;
+        p.id = clapIdForParameterId (key);
+        p.key = key;
+        p.name = name;
+        p.minValue = lo;
+        p.maxValue = hi;
+        p.defaultValue = def;
+        p.flags = CLAP_PARAM_IS_AUTOMATABLE | (stepped ? CLAP_PARAM_IS_STEPPED : 0u);
+        return p;
+    };
+    return { make ("threshold", "Threshold", -60, 0, -18, false), make ("unison", "Cohesion", 0, 100, 0, false),
+             make ("bus", "Bus", 0, 15, 0, true), make ("bypass", "Bypass", 0, 1, 0, true),
+             make ("dist", "Distribution", 0, 3, 0, true) };
+}
+
+bool parsesChoice (clap_id id, const juce::String& text, double& v)
+{
+    if (id == clapIdForParameterId ("dist") && text == "Adaptive") { v = 1; return true; }
+    return false;
+}
+} // namespace
+
+TEST (RenderParameterRequests, SyntaxIsChecked)
+{
+    struct Case { const char* text; bool forSend; bool ok; int track; const char* id; const char* value; };
+    const Case cases[] = {
+        { "threshold=-24", false, true, 0, "threshold", "-24" },
+        { " ratio = 4 ", false, true, 0, "ratio", "4" },
+        { "2:sendtosum=60", true, true, 2, "sendtosum", "60" },
+        { "sendtosum=60", true, true, 0, "sendtosum", "60" },
+        { "threshold", false, false, 0, "", "" },
+        { "=5", false, false, 0, "", "" },
+        { "threshold=", false, false, 0, "", "" },
+        { "0:sendtosum=60", true, false, 0, "", "" },
+        { "x:sendtosum=60", true, false, 0, "", "" },
+        { "thr eshold=3", false, false, 0, "", "" },
+    };
+
+    for (auto& c : cases)
+    {
+        ParameterRequest r;
+        juce::String error;
+        EXPECT_EQ (parseParameterRequest (c.text, c.forSend, r, error), c.ok) << c.text;
+        if (c.ok)
+        {
+            EXPECT_EQ (r.track, c.track) << c.text;
+            EXPECT_EQ (r.id, juce::String (c.id)) << c.text;
+            EXPECT_EQ (r.valueText, juce::String (c.value)) << c.text;
+        }
+        else
+            EXPECT_TRUE (error.isNotEmpty()) << c.text;
+    }
+}
+
+TEST (RenderParameterRequests, ValuesAreCheckedAgainstThePluginsList)
+{
+    struct Case { const char* id; const char* value; bool ok; double expected; const char* errorMentions; };
+    const Case cases[] = {
+        { "threshold", "-24", true, -24, "" },
+        { "threshold", "0", true, 0, "" },
+        { "threshold", "-60", true, -60, "" },
+        { "threshold", "3", false, 0, "-60 .. 0" },
+        { "threshold", "-60.5", false, 0, "-60 .. 0" },
+        { "threshold", "loud", false, 0, "-60 .. 0" },
+        { "threshold", "nan", false, 0, "-60 .. 0" },
+        { "unison", "100", true, 100, "" },
+        { "Cohesion", "50", true, 50, "" },      // display name accepted
+        { "bus", "3", true, 3, "" },
+        { "bus", "2.5", false, 0, "whole numbers" },
+        { "bus", "16", false, 0, "0 .. 15" },
+        { "bypass", "on", true, 1, "" },
+        { "bypass", "off", true, 0, "" },
+        { "dist", "Adaptive", true, 1, "" },     // through the plug-in's own text parser
+        { "cohesion2", "1", false, 0, "valid ids: threshold, unison, bus, bypass, dist" },
+        { "ratio", "4", false, 0, "unknown ZQR Sum parameter \"ratio\"" },
+    };
+
+    const auto params = fixtureParameters();
+
+    for (auto& c : cases)
+    {
+        ParameterRequest r;
+        r.id = c.id;
+        r.valueText = c.value;
+        ResolvedParameter out;
+        juce::String error;
+        const bool ok = resolveParameter (params, r, "ZQR Sum", parsesChoice, out, error);
+        EXPECT_EQ (ok, c.ok) << c.id << "=" << c.value << ": " << error;
+        if (ok)
+        {
+            EXPECT_DOUBLE_EQ (out.value, c.expected) << c.id;
+            EXPECT_EQ (out.id, findParameter (params, c.id)->id);
+        }
+        else
+            EXPECT_TRUE (error.contains (c.errorMentions)) << error;
+    }
+}
+
+TEST (RenderParameterRequests, KeyFallsBackToTheFoldedDisplayName)
+{
+    ParameterInfo p;
+    p.name = "LR Link";
+    EXPECT_EQ (parameterKey (p), "lrlink");
+    p.key = "stereolink";
+    EXPECT_EQ (parameterKey (p), "stereolink");
+    EXPECT_EQ (clapIdForParameterId ("threshold"), clapIdForParameterId (juce::String ("threshold")));
+    EXPECT_NE (clapIdForParameterId ("threshold"), clapIdForParameterId ("ratio"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Command line.
+
+TEST (RenderCommandLine, GoodLinesParse)
+{
+    RenderOptions o;
+    juce::String error;
+    ASSERT_TRUE (parseCommandLine ({ "--sum", "threshold=-24", "--send", "2:sendtosum=60", "--bus", "3", "--block", "512",
+                                     "--quiet", "a.wav", "b.wav", "-o", "out" }, o, error)) << error;
+    EXPECT_EQ (o.sumParameters.size(), 1u);
+    EXPECT_EQ (o.sendParameters.size(), 1u);
+    EXPECT_EQ (o.sendParameters[0].track, 2);
+    EXPECT_EQ (*o.bus, 3);
+    EXPECT_EQ (o.blockSize, 512);
+    EXPECT_TRUE (o.quiet);
+    EXPECT_EQ (o.stemPaths, juce::StringArray ({ "a.wav", "b.wav" }));
+    EXPECT_EQ (o.outputFolder, juce::File::getCurrentWorkingDirectory().getChildFile ("out"));
+
+    ASSERT_TRUE (parseCommandLine ({ "--demo", "--block=128", "-o", "x" }, o, error)) << error;
+    EXPECT_TRUE (o.demo);
+    EXPECT_EQ (o.blockSize, 128);
+
+    ASSERT_TRUE (parseCommandLine ({ "--demo-stems", "d", "--demo-length", "6" }, o, error)) << error;
+    EXPECT_DOUBLE_EQ (o.demoSeconds, 6.0);
+}
+
+TEST (RenderCommandLine, BadLinesAreRefusedWithAReason)
+{
+    const juce::StringArray cases[] = {
+        { "a.wav" },                                   // no output
+        { "-o", "out" },                               // no stems
+        { "--demo", "a.wav", "-o", "out" },
+        { "--bus", "16", "a.wav", "-o", "out" },
+        { "--bus", "-1", "a.wav", "-o", "out" },
+        { "--block", "8", "a.wav", "-o", "out" },
+        { "--block", "abc", "a.wav", "-o", "out" },
+        { "--sum", "threshold", "a.wav", "-o", "out" },
+        { "--send", "0:bus=1", "a.wav", "-o", "out" },
+        { "--frobnicate", "a.wav", "-o", "out" },
+        { "a.wav", "-o" },
+        { "--demo-stems", "d", "a.wav" },
+        { "--tempo", "0", "a.wav", "-o", "out" },
+    };
+
+    for (auto& args : cases)
+    {
+        RenderOptions o;
+        juce::String error;
+        EXPECT_FALSE (parseCommandLine (args, o, error)) << args.joinIntoString (" ");
+        EXPECT_TRUE (error.isNotEmpty());
+    }
+}
+
+TEST (RenderCommandLine, HelpDocumentsEveryOption)
+{
+    for (auto* option : { "--sum", "--send", "--bus", "--block", "--tempo", "--plugins", "--output", "--quiet", "--demo",
+                          "--demo-length", "--demo-stems", "--list-params", "--help", "report.json", "Exit codes" })
+        EXPECT_TRUE (helpText().contains (option)) << option;
+}
+
+// ---------------------------------------------------------------------------------------
+// Levels: reduction is the drop from input to aligned output, judged where there is input.
+
+TEST (RenderLevels, ReductionFollowsTheAppliedGainAndSkipsSilence)
+{
+    const double sr = 48000.0;
+    const int n = 48000;
+    juce::AudioBuffer<float> in (2, n), out (2, n);
+    in.clear();
+
+    // First half: a tone; second half silent. Output: -6 dB for the first quarter, -12 dB after.
+    for (int i = 0; i < n / 2; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            in.setSample (ch, i, 0.5f * std::sin (0.05f * (float) i));
+
+    out.makeCopyOf (in);
+    out.applyGain (0, n / 4, juce::Decibels::decibelsToGain (-6.0f));
+    out.applyGain (n / 4, n - n / 4, juce::Decibels::decibelsToGain (-12.0f));
+
+    const auto t = measureTrack (in, out, sr);
+    EXPECT_NEAR (t.maxReductionDb, 12.0f, 0.05f);
+    EXPECT_NEAR (t.averageReductionDb, 9.0f, 0.7f);
+    EXPECT_NEAR (t.peakInDb, -6.02f, 0.05f);
+    EXPECT_NEAR (t.peakOutDb, -12.04f, 0.05f);
+    EXPECT_NEAR (t.rmsInDb - t.rmsOutDb, 9.0f, 1.0f);
+    EXPECT_EQ (t.reduction.size(), 100u);
+    EXPECT_FLOAT_EQ (t.reduction.back(), 0.0f); // silent input is not judged
+
+    juce::AudioBuffer<float> silent (2, n);
+    silent.clear();
+    const auto muted = measureTrack (in, silent, sr);
+    EXPECT_FLOAT_EQ (muted.maxReductionDb, kMaxReductionDb);
+    EXPECT_FLOAT_EQ (muted.peakOutDb, kFloorDb);
+
+    const auto untouched = measureTrack (in, in, sr);
+    EXPECT_FLOAT_EQ (untouched.maxReductionDb, 0.0f);
+    EXPECT_NEAR (untouched.averageReductionDb, 0.0f, 1.0e-4f);
+}

@@ -1,0 +1,275 @@
+#include "tools/zqr-render/RenderJob.h"
+
+#include "tools/zqr-render/ClapEvents.h"
+#include "tools/zqr-render/ProgressBar.h"
+#include "tools/zqr-render/RenderLoop.h"
+
+#include "bridge/AudioBridge.h"
+
+#include <map>
+#include <thread>
+#include <unistd.h>
+
+namespace zqrrender
+{
+namespace
+{
+const juce::String kSumName ("ZQR Sum"), kSendName ("ZQR Send");
+
+struct LoadedPlugins
+{
+    std::unique_ptr<ClapLibrary> sum, send;
+
+    bool load (const juce::File& folder, juce::String& error)
+    {
+        sum = ClapLibrary::open (findPluginBundle (kSumName, folder), error);
+        if (sum == nullptr)
+            return false;
+        send = ClapLibrary::open (findPluginBundle (kSendName, folder), error);
+        return send != nullptr;
+    }
+};
+
+// Slots 0..14 held by this process: every instance claims one when it is created.
+int slotsHeldByThisProcess()
+{
+    auto* base = audiobridge::Bridge::get();
+    if (base == nullptr)
+        return -1;
+
+    int held = 0;
+    for (int i = 0; i < audiobridge::kGlobalSlot; ++i)
+        if (base[i].owner.load() != 0 && base[i].reserved == (int32_t) ::getpid())
+            ++held;
+    return held;
+}
+
+// Resolves requests in order into one value per parameter (later requests win) and the
+// "id=value" texts for the report.
+struct ParameterPlan
+{
+    std::vector<ResolvedParameter> values;
+    juce::StringArray texts;
+
+    void set (const ResolvedParameter& r, const juce::String& text)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (values[i].id == r.id)
+            {
+                values.erase (values.begin() + (long) i);
+                texts.remove ((int) i);
+                break;
+            }
+        values.push_back (r);
+        texts.add (text);
+    }
+
+    void addTo (ParameterEventList& events) const
+    {
+        for (auto& v : values)
+            events.add (v.id, v.cookie, v.value);
+    }
+};
+
+TextToValue textParserFor (const ClapInstance& inst)
+{
+    return [&inst] (clap_id id, const juce::String& text, double& v) { return inst.textToValue (id, text, v); };
+}
+
+juce::String canonicalText (const std::vector<ParameterInfo>& params, const ParameterRequest& r)
+{
+    auto* p = findParameter (params, r.id);
+    return (r.forSend && r.track > 0 ? juce::String (r.track) + ":" : juce::String()) + (p != nullptr ? parameterKey (*p) : r.id)
+         + "=" + r.valueText;
+}
+
+bool setBus (const ClapInstance& inst, const juce::String& pluginName, int bus, ParameterPlan& plan, juce::String& error)
+{
+    ParameterRequest r;
+    r.id = "bus";
+    r.valueText = juce::String (bus);
+    ResolvedParameter resolved;
+    if (! resolveParameter (inst.getParameters(), r, pluginName, textParserFor (inst), resolved, error))
+        return false;
+    plan.set (resolved, "bus=" + juce::String (bus));
+    return true;
+}
+} // namespace
+
+int listParameters (const juce::File& pluginFolder, juce::String& text, juce::String& error)
+{
+    ClapHost::setMainThread (std::this_thread::get_id());
+    LoadedPlugins plugins;
+    if (! plugins.load (pluginFolder, error))
+        return exitFailure;
+
+    for (auto* lib : { plugins.sum.get(), plugins.send.get() })
+    {
+        const auto name = lib == plugins.sum.get() ? kSumName : kSendName;
+        auto inst = ClapInstance::create (*lib, name, name, error);
+        if (inst == nullptr)
+            return exitFailure;
+        text << name << " parameters (" << lib->getFile().getFullPathName() << "):\n" << describeParameters (inst->getParameters()) << "\n";
+    }
+    return exitOk;
+}
+
+int renderSession (const std::vector<Stem>& stems, const RenderRequest& request, RenderOutcome& outcome, juce::String& error)
+{
+    ClapHost::setMainThread (std::this_thread::get_id());
+
+    if (stems.empty() || (int) stems.size() > kMaxStems)
+    {
+        error = "between 1 and " + juce::String (kMaxStems) + " stems are needed";
+        return exitUsage;
+    }
+
+    for (auto& r : request.sendParameters)
+        if (r.track > (int) stems.size())
+        {
+            error = "--send " + juce::String (r.track) + ":" + r.id + ": there is no stem " + juce::String (r.track) + " ("
+                  + juce::String ((int) stems.size()) + " given)";
+            return exitUsage;
+        }
+
+    LoadedPlugins plugins;
+    if (! plugins.load (request.pluginFolder, error))
+        return exitFailure;
+
+    outcome.sumPlugin = plugins.sum->getFile().getFullPathName();
+    outcome.sendPlugin = plugins.send->getFile().getFullPathName();
+
+    const int slotsBefore = slotsHeldByThisProcess();
+
+    // Destroyed in reverse order of creation on return: Sends first, then the Sum.
+    auto sum = ClapInstance::create (*plugins.sum, kSumName, "Sum", error);
+    if (sum == nullptr)
+        return exitFailure;
+
+    std::vector<std::unique_ptr<ClapInstance>> sends;
+
+    for (size_t i = 0; i < stems.size(); ++i)
+    {
+        auto send = ClapInstance::create (*plugins.send, kSendName, "Send " + juce::String ((int) i + 1) + " (" + stems[i].name + ")", error);
+        if (send == nullptr)
+            return exitFailure;
+        sends.push_back (std::move (send));
+    }
+
+    const int slotsAfter = slotsHeldByThisProcess();
+    const int instances = 1 + (int) stems.size();
+
+    if (slotsBefore < 0 || slotsAfter < 0)
+    {
+        error = "the audio bridge shared memory (" + juce::String (audiobridge::regionName()) + ") is not available";
+        return exitFailure;
+    }
+    if (slotsAfter - slotsBefore < instances)
+    {
+        error = "the audio bridge has only " + juce::String (slotsAfter - slotsBefore) + " free slots for "
+              + juce::String (instances) + " plug-ins (one Sum and " + juce::String ((int) stems.size())
+              + " Sends); close other sessions that use ZQR or render fewer stems";
+        return exitFailure;
+    }
+
+    // Parameters: the Sum's first; the Sends join the Sum's Bus unless told otherwise.
+    ParameterPlan sumPlan;
+    for (auto& r : request.sumParameters)
+    {
+        ResolvedParameter resolved;
+        if (! resolveParameter (sum->getParameters(), r, kSumName, textParserFor (*sum), resolved, error))
+            return exitUsage;
+        sumPlan.set (resolved, canonicalText (sum->getParameters(), r));
+    }
+    if (request.bus && ! setBus (*sum, kSumName, *request.bus, sumPlan, error))
+        return exitUsage;
+
+    ParameterEventList sumEvents;
+    sumPlan.addTo (sumEvents);
+    sum->flushParameters (sumEvents.get());
+
+    int bus = request.bus.value_or (0);
+    if (! request.bus)
+    {
+        double value = 0;
+        if (auto* p = findParameter (sum->getParameters(), "bus"); p != nullptr && sum->getParameterValue (p->id, value))
+            bus = juce::jlimit (0, 15, (int) (value + 0.5));
+    }
+    outcome.bus = bus;
+
+    std::vector<ParameterEventList> sendEvents (sends.size());
+    juce::StringArray sendTexts;
+
+    for (size_t i = 0; i < sends.size(); ++i)
+    {
+        ParameterPlan plan;
+        if (! setBus (*sends[i], kSendName, bus, plan, error))
+            return exitUsage;
+
+        for (auto& r : request.sendParameters)
+        {
+            if (r.track != 0 && r.track != (int) i + 1)
+                continue;
+            ResolvedParameter resolved;
+            if (! resolveParameter (sends[i]->getParameters(), r, kSendName, textParserFor (*sends[i]), resolved, error))
+                return exitUsage;
+            plan.set (resolved, canonicalText (sends[i]->getParameters(), r));
+        }
+
+        plan.addTo (sendEvents[i]);
+        sends[i]->flushParameters (sendEvents[i].get());
+    }
+
+    for (auto& r : request.sendParameters)
+        sendTexts.add (canonicalText (sends.front()->getParameters(), r));
+
+    outcome.sumSettings = sumPlan.texts;
+    outcome.sendSettings = sendTexts;
+
+    // Activation: every plug-in learns the rate and block size and reports its latency.
+    const double sampleRate = stems.front().sampleRate;
+    const auto block = (uint32_t) request.blockSize;
+
+    std::vector<RenderTrack> tracks;
+    outcome.outputs.clear();
+    outcome.outputs.reserve (stems.size());
+    outcome.latencies.clear();
+
+    for (size_t i = 0; i < sends.size(); ++i)
+    {
+        if (sends[i]->getMainInputChannels() == 0 || sends[i]->getMainOutputChannels() == 0)
+        {
+            error = sends[i]->getLabel() + " has no audio input or output";
+            return exitFailure;
+        }
+        if (! sends[i]->activate (sampleRate, block, error))
+            return exitFailure;
+
+        outcome.outputs.emplace_back (stems[i].audio.getNumChannels(), stems[i].audio.getNumSamples());
+        outcome.latencies.push_back ((int) sends[i]->getLatency());
+    }
+
+    if (! sum->activate (sampleRate, block, error))
+        return exitFailure;
+
+    tracks.push_back ({ sum.get(), nullptr, nullptr, &sumEvents, (int) sum->getLatency() });
+    for (size_t i = 0; i < sends.size(); ++i)
+        tracks.push_back ({ sends[i].get(), &stems[i].audio, &outcome.outputs[i], &sendEvents[i], outcome.latencies[i] });
+
+    TransportSettings transport;
+    transport.sampleRate = sampleRate;
+    transport.tempo = request.tempo;
+
+    ProgressBar bar ("rendering", request.showProgress);
+    RenderTimes times;
+
+    if (! runRender (tracks, stems.front().audio.getNumSamples(), request.blockSize, transport,
+                     [&bar] (double f) { bar.update (f); }, times, error))
+        return exitFailure;
+
+    bar.finish();
+    outcome.cpuSeconds = times.cpuSeconds;
+    outcome.wallSeconds = times.wallSeconds;
+    return exitOk;
+}
+} // namespace zqrrender

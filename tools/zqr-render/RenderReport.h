@@ -1,0 +1,38 @@
+#pragma once
+
+#include "tools/zqr-render/LevelAnalysis.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace zqrrender
+{
+struct TrackReport
+{
+    juce::String name;
+    int channels = 0;
+    int latencySamples = 0; // reported by the track's plug-in and compensated
+    TrackLevels levels;
+};
+
+struct RenderSummary
+{
+    std::vector<TrackReport> tracks;
+    TrackReport mix;          // the dry sum against the processed sum
+    double sampleRate = 0;
+    double seconds = 0;       // length of the session
+    int blockSize = 0;
+    int bus = 0;
+    double cpuSeconds = 0;    // CPU time of the render thread (all plug-in processing)
+    double wallSeconds = 0;   // elapsed time of the same
+    juce::StringArray sumSettings, sendSettings;
+    juce::String sumPlugin, sendPlugin;
+
+    // Processing time over audio time: below 1 renders faster than real time.
+    double realTimeFactor() const { return seconds > 0 ? wallSeconds / seconds : 0.0; }
+};
+
+juce::String formatTextReport (const RenderSummary& summary);
+juce::String formatJsonReport (const RenderSummary& summary);
+} // namespace zqrrender
