@@ -43,13 +43,6 @@ constexpr int kMaxSumChips = 3;
 constexpr float kSumChipWidth = 150.0f;
 constexpr float kSumChipGap = 10.0f;
 
-// Quick-start card metrics (design units; the step line count is not scaled)
-constexpr int kCardPanelWidth = 500;
-constexpr int kCardPanelHeight = 1180;
-constexpr float kCardTitleHeight = 28.0f;
-constexpr float kCardBodyHeight = 21.0f;
-constexpr float kCardStepHeight = 230.0f;
-constexpr int kCardMaxStepLines = 8;
 
 // Scale factor for a window of the given width.
 double scaleForWidth (int width) noexcept;

@@ -1,5 +1,6 @@
 #include "send/SendEditorPainting.h"
 
+#include "ui/ZQRFonts.h"
 #include "ui/ZQRPalette.h"
 
 namespace sendpaint
@@ -14,7 +15,7 @@ float lineWidth (double s, float designUnits) { return juce::jmax (1.0f, scaled 
 
 juce::Font boldFont (float height)
 {
-    return juce::Font (height, juce::Font::bold);
+    return zqrui::sansFont (height, juce::Font::bold);
 }
 
 void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float height,

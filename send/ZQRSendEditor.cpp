@@ -8,17 +8,18 @@
 #include "send/SendParameters.h"
 #include "send/SendStatusText.h"
 #include "send/ZQRSendProcessor.h"
+#include "ui/ZQRPalette.h"
+#include "ui/ZQRProperties.h"
 
 namespace
 {
 const juce::Colour kKnobAccent { 0xffe8b54a };
 const juce::Colour kBypassAccent { 0xffe85f93 };
 constexpr juce::uint32 kSweepIntervalMs = 1000;
-const char* const kSupportEmail = "support@brisenmoor.com";
 
 void setAccent (juce::Component& c, juce::Colour colour)
 {
-    c.getProperties().set ("qbAccentColour", (int) colour.getARGB());
+    c.getProperties().set (qb::kAccentColour, (int) colour.getARGB());
 }
 
 const char* const kAdvancedSendToSumTip = "Send to Sum: how much of this track is part of the group in both directions.";
@@ -39,7 +40,7 @@ ZQRSendAudioProcessorEditor::ZQRSendAudioProcessorEditor (ZQRSendProcessor& p)
     busChip.busParam = parameter (sendparams::kBus);
     busChip.onChange = [this] { repaint(); };
     busChip.setTooltip ("Bus id. Must match the ZQR Sum that should compress this track.");
-    busChip.availableBuses = [this] { return (uint32_t) (readEditorStatus (processor).busMask & 0xffffu); };
+    busChip.availableBuses = [this] { return readEditorStatus (processor).busMask & 0xffffu; };
     addAndMakeVisible (busChip);
 
     configureKnob (trimKnob, sendparams::kInputTrim,
@@ -103,34 +104,12 @@ ZQRSendAudioProcessorEditor::ZQRSendAudioProcessorEditor (ZQRSendProcessor& p)
     updateButton.setVisible (zqrupdate::loadUpdateAvailable());
 
     addChildComponent (tutorialCard);
-    tutorialCard.panelWidth = sendlayout::kCardPanelWidth;
-    tutorialCard.panelHeight = sendlayout::kCardPanelHeight;
-    tutorialCard.titleHeight = sendlayout::kCardTitleHeight;
-    tutorialCard.bodyHeight = sendlayout::kCardBodyHeight;
-    tutorialCard.stepHeight = sendlayout::kCardStepHeight;
-    tutorialCard.maxStepLines = sendlayout::kCardMaxStepLines;
-    tutorialCard.steps = {
-        "1.  Insert ZQR Send on every source track that should participate. One Send instance per track.",
-        "2.  Insert one ZQR Sum alone on a blank, isolated track. It intentionally produces no audio of its own. "
-        "Never route audio into it like a normal bus insert.",
-        "3.  Set every participating Send and its Sum to the same Bus number, then shape compression from the Sum."
-    };
-    for (auto* b : { &tutorialCard.gotItButton, &tutorialCard.dontShowButton })
-    {
-        b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xffe6e0d0));
-        b->setColour (juce::TextButton::textColourOffId, zqrui::kInk);
-    }
-    tutorialCard.gotItButton.setColour (juce::TextButton::buttonColourId, zqrui::kTeal);
+    tutorialCard.steps = ZQRTutorialCard::standardSteps();
+    tutorialCard.applyStandardButtonColours();
     tutorialCard.onDismiss = [this] (bool remember) { dismissTutorial (remember); };
 
-    uiPrefs = zqrupdate::loadUiPrefs (kPrefsPrefix, 0.5f, 15, true);
-    uiPrefs.checkForUpdates = zqrupdate::loadCheckForUpdates (uiPrefs.checkForUpdates);
-    setResizable (false, false);
-    const auto size = sendlayout::editorSizeForScale (uiPrefs.uiScale);
-    setSize (size.x, size.y);
-
+    settings.applyAtStartUp(); // reads the preferences, sizes the window, starts the timer
     updateAdvancedControls();
-    startTimerHz (uiPrefs.refreshHz);
     checkTutorialSeen();
 }
 
@@ -190,14 +169,8 @@ void ZQRSendAudioProcessorEditor::resized()
     bypassButton.setBounds (rects.bypassButton);
     settingsButton.setBounds (rects.settingsButton);
 
-    const auto s = rects.scale;
-    tutorialCard.panelWidth = juce::roundToInt (sendlayout::kCardPanelWidth * s);
-    tutorialCard.panelHeight = juce::roundToInt (sendlayout::kCardPanelHeight * s);
-    tutorialCard.titleHeight = (float) juce::roundToInt (sendlayout::kCardTitleHeight * s);
-    tutorialCard.bodyHeight = (float) juce::roundToInt (sendlayout::kCardBodyHeight * s);
-    tutorialCard.stepHeight = (float) juce::roundToInt (sendlayout::kCardStepHeight * s);
+    tutorialCard.setScaledMetrics (ZQRTutorialCard::kSendMetrics, (float) rects.scale);
     tutorialCard.setBounds (getLocalBounds());
-    tutorialCard.resized(); // the metrics may change while the bounds stay the same
 }
 
 void ZQRSendAudioProcessorEditor::sliderValueChanged (juce::Slider*)
@@ -376,7 +349,8 @@ void ZQRSendAudioProcessorEditor::paint (juce::Graphics& g)
     drawSectionBox (g, rects.linkBox, "LR LINK", s);
     drawSectionBox (g, rects.cohesionBox, "COHESION", s);
     drawSectionBox (g, rects.detectorBox, "DETECTOR SIDECHAIN", s);
-    paintKnobCaptions (g);
+    for (const auto& c : knobCaptions())
+        drawKnobCaption (g, c.knobBounds, c.label, c.value, c.dimmed ? zqrui::kCreamDim : zqrui::kBrass, s);
 
     drawLamp (g, rects.attackLamp, lampAttack, zqrui::kAmber, "ATTACK", s);
     drawLamp (g, rects.releaseLamp, lampRelease, zqrui::kTeal, "RELEASE", s);
@@ -388,113 +362,33 @@ void ZQRSendAudioProcessorEditor::paint (juce::Graphics& g)
                          h (15.0f), zqrui::kCreamDim);
 }
 
-void ZQRSendAudioProcessorEditor::paintKnobCaptions (juce::Graphics& g)
+std::vector<ZQRSendAudioProcessorEditor::KnobCaption> ZQRSendAudioProcessorEditor::knobCaptions() const
 {
-    const auto s = rects.scale;
-    const auto caption = [&] (const juce::Slider& knob, const juce::String& label, const juce::String& value) {
-        const auto colour = sendstatus::isOffText (value) ? zqrui::kCreamDim : zqrui::kBrass;
-        sendpaint::drawKnobCaption (g, knob.getBounds(), label, value, colour, s);
+    std::vector<KnobCaption> captions;
+    const auto add = [&captions] (const juce::Slider& knob, const char* label, const juce::String& value) {
+        captions.push_back ({ knob.getBounds(), label, value, sendstatus::isOffText (value) });
     };
 
-    caption (linkKnob, "LINK", valueText (sendparams::kStereoLink));
-
+    add (linkKnob, "LINK", valueText (sendparams::kStereoLink));
     if (advancedButton.getToggleState())
     {
-        caption (dryWetKnob, "DRY/WET", valueText (sendparams::kDryWet));
-        caption (sendToSumKnob, "TO SUM", valueText (sendparams::kSendToSum));
+        add (dryWetKnob, "DRY/WET", valueText (sendparams::kDryWet));
+        add (sendToSumKnob, "TO SUM", valueText (sendparams::kSendToSum));
     }
     else
     {
-        caption (sendToSumKnob, "SUM DRIVE", juce::String (juce::roundToInt (sendToSumKnob.getValue())) + " %");
+        // The knob, not the parameter: below 50 the stored value acts as 50 and shows so.
+        add (sendToSumKnob, "SUM DRIVE", juce::String (juce::roundToInt (sendToSumKnob.getValue())) + " %");
     }
-
-    caption (detHpfKnob, "HPF", valueText (sendparams::kDetHpf));
-    caption (detLpfKnob, "LPF", valueText (sendparams::kDetLpf));
+    add (detHpfKnob, "HPF", valueText (sendparams::kDetHpf));
+    add (detLpfKnob, "LPF", valueText (sendparams::kDetLpf));
+    return captions;
 }
 
 //==============================================================================
-void ZQRSendAudioProcessorEditor::setUiScale (float scale)
-{
-    uiPrefs.uiScale = scale;
-    const auto size = sendlayout::editorSizeForScale (scale);
-    setSize (size.x, size.y);
-    zqrupdate::saveUiPrefs (kPrefsPrefix, uiPrefs);
-}
-
-void ZQRSendAudioProcessorEditor::setRefreshRate (int hz)
-{
-    uiPrefs.refreshHz = hz;
-    stopTimer();
-    startTimerHz (hz);
-    zqrupdate::saveUiPrefs (kPrefsPrefix, uiPrefs);
-}
-
-void ZQRSendAudioProcessorEditor::checkTutorialSeen()
-{
-    const auto show = ! zqrupdate::loadTutorialSeen (kPrefsPrefix);
-    tutorialCard.setVisible (show);
-    if (show)
-        tutorialCard.toFront (false);
-    repaint();
-}
-
-void ZQRSendAudioProcessorEditor::dismissTutorial (bool remember)
-{
-    tutorialCard.setVisible (false);
-    if (remember)
-        zqrupdate::saveTutorialSeen (kPrefsPrefix, true);
-    repaint();
-}
-
-void ZQRSendAudioProcessorEditor::showSettingsMenu()
-{
-    const auto scale = uiPrefs.uiScale;
-    const auto near = [scale] (double v) { return std::abs (scale - v) < 0.01; };
-
-    juce::PopupMenu sizes;
-    sizes.addItem (300, "30%", true, near (0.3));
-    sizes.addItem (301, "50%", true, near (0.5));
-    sizes.addItem (304, "60%", true, near (0.6));
-    sizes.addItem (302, "75%", true, near (0.75));
-    sizes.addItem (303, "100%", true, near (1.0));
-
-    juce::PopupMenu rates;
-    rates.addItem (101, "15 Hz", true, uiPrefs.refreshHz == 15);
-    rates.addItem (102, "30 Hz", true, uiPrefs.refreshHz == 30);
-    rates.addItem (103, "60 Hz", true, uiPrefs.refreshHz == 60);
-
-    juce::PopupMenu menu;
-    menu.addSubMenu ("UI size", sizes);
-    menu.addSubMenu ("Refresh rate", rates);
-    menu.addItem (201, "Check for updates", true, uiPrefs.checkForUpdates);
-    menu.addSeparator();
-    menu.addItem (202, juce::String ("Email ") + kSupportEmail);
-
-    juce::Component::SafePointer<ZQRSendAudioProcessorEditor> weak (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&settingsButton), [weak] (int id) {
-        if (auto* e = weak.getComponent())
-            e->handleSettingsMenuResult (id);
-    });
-}
-
-void ZQRSendAudioProcessorEditor::handleSettingsMenuResult (int itemId)
-{
-    switch (itemId)
-    {
-        case 300: setUiScale (0.3f); break;
-        case 301: setUiScale (0.5f); break;
-        case 304: setUiScale (0.6f); break;
-        case 302: setUiScale (0.75f); break;
-        case 303: setUiScale (1.0f); break;
-        case 101: setRefreshRate (15); break;
-        case 102: setRefreshRate (30); break;
-        case 103: setRefreshRate (60); break;
-        case 201:
-            uiPrefs.checkForUpdates = ! uiPrefs.checkForUpdates;
-            zqrupdate::saveCheckForUpdates (uiPrefs.checkForUpdates);
-            zqrupdate::saveUiPrefs (kPrefsPrefix, uiPrefs);
-            break;
-        case 202: juce::URL (juce::String ("mailto:") + kSupportEmail).launchInDefaultBrowser(); break;
-        default: break;
-    }
-}
+void ZQRSendAudioProcessorEditor::setUiScale (float scale) { settings.setUiScale (scale); }
+void ZQRSendAudioProcessorEditor::setRefreshRate (int hz) { settings.setRefreshRate (hz); }
+void ZQRSendAudioProcessorEditor::checkTutorialSeen() { settings.checkTutorialSeen (tutorialCard); }
+void ZQRSendAudioProcessorEditor::dismissTutorial (bool remember) { settings.dismissTutorial (tutorialCard, remember); }
+void ZQRSendAudioProcessorEditor::showSettingsMenu() { settings.showMenu (settingsButton); }
+void ZQRSendAudioProcessorEditor::handleSettingsMenuResult (int itemId) { settings.handleMenuResult (itemId); }

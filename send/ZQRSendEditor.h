@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prefs/ZQRSettings.h"
+#include "prefs/ZQREditorSettings.h"
 #include "send/BusMismatchWatch.h"
 #include "send/SendEditorLayout.h"
 #include "send/SendEditorStatus.h"
@@ -14,6 +14,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <vector>
 #include <memory>
 
 class ZQRSendProcessor;
@@ -55,8 +56,17 @@ public:
     juce::String latencyText() const;
     juce::Array<int> listedSumBuses() const;
 
+    // Label and value under each visible knob of the three boxes; "Off" values are dimmed.
+    struct KnobCaption
+    {
+        juce::Rectangle<int> knobBounds;
+        juce::String label, value;
+        bool dimmed = false;
+    };
+    std::vector<KnobCaption> knobCaptions() const;
+
     const sendlayout::Rects& getRects() const noexcept { return rects; }
-    const zqrupdate::UiPrefs& getUiPrefs() const noexcept { return uiPrefs; }
+    const zqrupdate::UiPrefs& getUiPrefs() const noexcept { return settings.prefs(); }
     ZQRGrMeter& getMeter() noexcept { return grMeter; }
     ZQRBusChip& getBusChip() noexcept { return busChip; }
     ZQRTutorialCard& getTutorialCard() noexcept { return tutorialCard; }
@@ -93,7 +103,6 @@ private:
     juce::String valueText (const char* paramId) const;
     void openMismatchDialog (int targetBus);
     void sweepBridgeIfDue (juce::uint32 nowMs);
-    void paintKnobCaptions (juce::Graphics&);
 
     ZQRSendProcessor& processor;
     juce::AudioProcessorValueTreeState& tree;
@@ -113,7 +122,7 @@ private:
     juce::TextButton settingsButton;
     juce::TextButton updateButton;
     juce::Image backplate;
-    zqrupdate::UiPrefs uiPrefs;
+    zqrupdate::ZQREditorSettings settings { *this, *this, kPrefsPrefix, sendlayout::kDesignWidth, sendlayout::kDesignHeight };
 
     sendlayout::Rects rects;
     SendEditorStatus status;
