@@ -40,12 +40,6 @@ juce::String formatNumber (double v)
 }
 } // namespace
 
-juce::String ParameterRequest::describe() const
-{
-    const auto who = forSend ? (track > 0 ? "Send " + juce::String (track) : juce::String ("Send")) : juce::String ("Sum");
-    return who + " " + id + "=" + valueText;
-}
-
 bool parseParameterRequest (const juce::String& text, bool forSend, ParameterRequest& out, juce::String& error)
 {
     out = {};

@@ -15,8 +15,6 @@ struct ParameterRequest
     int track = 0;       // 1-based stem number a Send request is for; 0 = every Send
     juce::String id;
     juce::String valueText;
-
-    juce::String describe() const;
 };
 
 // Syntax only: "id=value" (Sum) or "[N:]id=value" (Send). Fills `error` when malformed.

@@ -83,6 +83,17 @@ juce::String canonicalText (const std::vector<ParameterInfo>& params, const Para
          + "=" + r.valueText;
 }
 
+// A plug-in may ask for a restart while it activates (its latency or ports changed);
+// before any block runs, one more deactivate/activate round settles it.
+bool activateHonouringRestart (ClapInstance& inst, double sampleRate, uint32_t block, juce::String& error)
+{
+    if (! inst.activate (sampleRate, block, error))
+        return false;
+    if (inst.getHost().takeRestartRequest())
+        return inst.activate (sampleRate, block, error);
+    return true;
+}
+
 bool setBus (const ClapInstance& inst, const juce::String& pluginName, int bus, ParameterPlan& plan, juce::String& error)
 {
     ParameterRequest r;
@@ -242,14 +253,14 @@ int renderSession (const std::vector<Stem>& stems, const RenderRequest& request,
             error = sends[i]->getLabel() + " has no audio input or output";
             return exitFailure;
         }
-        if (! sends[i]->activate (sampleRate, block, error))
+        if (! activateHonouringRestart (*sends[i], sampleRate, block, error))
             return exitFailure;
 
         outcome.outputs.emplace_back (stems[i].audio.getNumChannels(), stems[i].audio.getNumSamples());
         outcome.latencies.push_back ((int) sends[i]->getLatency());
     }
 
-    if (! sum->activate (sampleRate, block, error))
+    if (! activateHonouringRestart (*sum, sampleRate, block, error))
         return exitFailure;
 
     tracks.push_back ({ sum.get(), nullptr, nullptr, &sumEvents, (int) sum->getLatency() });

@@ -59,7 +59,7 @@ juce::String formatTextReport (const RenderSummary& r)
     s << "\nReduction: level drop from input to aligned output in 50 ms windows (input above -60 dBFS).\n";
     s << "Latency:   " << (r.tracks.empty() ? 0 : r.tracks.front().latencySamples) << " samples per Send, compensated.\n";
     s << "CPU time:  " << juce::String (r.cpuSeconds, 3) << " s (wall " << juce::String (r.wallSeconds, 3) << " s)\n";
-    s << "Real-time factor: " << juce::String (r.realTimeFactor(), 4) << " ("
+    s << "Real-time factor: " << juce::String (r.realTimeFactor(), 4) << " (CPU time / audio time; "
       << juce::String (r.realTimeFactor() > 0 ? 1.0 / r.realTimeFactor() : 0.0, 1) << "x faster than real time)\n";
     return s;
 }

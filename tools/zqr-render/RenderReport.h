@@ -29,8 +29,9 @@ struct RenderSummary
     juce::StringArray sumSettings, sendSettings;
     juce::String sumPlugin, sendPlugin;
 
-    // Processing time over audio time: below 1 renders faster than real time.
-    double realTimeFactor() const { return seconds > 0 ? wallSeconds / seconds : 0.0; }
+    // CPU time of the render over the audio's duration: below 1 renders faster than real
+    // time. CPU time rather than elapsed time, so a busy machine does not distort it.
+    double realTimeFactor() const { return seconds > 0 ? cpuSeconds / seconds : 0.0; }
 };
 
 juce::String formatTextReport (const RenderSummary& summary);
