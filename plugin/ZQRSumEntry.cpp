@@ -1,5 +1,6 @@
 // What the "ZQR Sum" shared object declares to hosts, and its processor.
 
+#include "plugin/KeepResourceTable.h"
 #include "plugin/PluginIdentity.h"
 #include "plugin/clap/ClapDescriptor.h"
 #include "sum/ZQRSumProcessor.h"
