@@ -9,4 +9,4 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 cmake --build build --target install-clap
-./build/tools/zqr-render --demo -o out/demo
+./build/tools/zqr-render/zqr-render --demo -o out/demo
