@@ -2,6 +2,7 @@
 # the final binary links (see SendBackplate.cpp).
 target_sources(zqr_send PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ZQRSendEditor.cpp ${CMAKE_CURRENT_LIST_DIR}/ZQRSendEditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/SendEditorLookAndFeel.cpp ${CMAKE_CURRENT_LIST_DIR}/SendEditorLookAndFeel.h
   ${CMAKE_CURRENT_LIST_DIR}/SendEditorLayout.cpp ${CMAKE_CURRENT_LIST_DIR}/SendEditorLayout.h
   ${CMAKE_CURRENT_LIST_DIR}/SendEditorPainting.cpp ${CMAKE_CURRENT_LIST_DIR}/SendEditorPainting.h
   ${CMAKE_CURRENT_LIST_DIR}/SendEditorStatus.cpp ${CMAKE_CURRENT_LIST_DIR}/SendEditorStatus.h

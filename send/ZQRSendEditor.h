@@ -3,6 +3,7 @@
 #include "prefs/ZQREditorSettings.h"
 #include "send/BusMismatchWatch.h"
 #include "send/SendEditorLayout.h"
+#include "send/SendEditorLookAndFeel.h"
 #include "send/SendEditorStatus.h"
 #include "ui/ZQRLookAndFeel.h"
 #include "ui/QBKnob.h"
@@ -107,7 +108,7 @@ private:
     ZQRSendProcessor& processor;
     juce::AudioProcessorValueTreeState& tree;
 
-    ZQRLookAndFeel lookAndFeel;
+    SendEditorLookAndFeel lookAndFeel;
     QBKnobLookAndFeel knobStyle;
     QBButtonLookAndFeel buttonStyle;
     juce::TooltipWindow tooltipWindow { this, 600 };
