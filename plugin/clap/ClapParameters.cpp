@@ -159,15 +159,36 @@ bool ClapParameters::textToValue (clap_id id, const char* display, double& value
         return false;
 
     auto& p = *params[(size_t) index];
-    const auto normalised = juce::jlimit (0.0f, 1.0f, p.getValueForText (text));
+    const auto parsed = juce::jlimit (0.0f, 1.0f, p.getValueForText (text));
+    const auto readsBackAs = [&] (float normalised) { return p.getText (normalised, 1024).trim().equalsIgnoreCase (text); };
 
-    // JUCE's parsers never fail; only accept what looks like a number or what reads back as
-    // the same text (a choice name, "On", "Off").
-    const bool numeric = text.containsAnyOf ("0123456789");
-    if (! numeric && ! p.getText (normalised, 1024).trim().equalsIgnoreCase (text))
+    // A parser that only reads the leading number takes "1.50 kHz" for 1.5 Hz and "Off" for
+    // the range start. Prefer a nearby value that reads back exactly as the user typed it:
+    // the unit-scaled number, or a range end that has a name of its own.
+    std::vector<float> candidates { parsed };
+    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&p))
+    {
+        const auto& range = ranged->getNormalisableRange();
+        const auto number = text.retainCharacters ("+-.0123456789eE").getFloatValue();
+        for (auto scaled : { number * 1000.0f, number * 0.001f })
+            if (std::isfinite (scaled) && scaled >= range.start && scaled <= range.end)
+                candidates.push_back (ranged->convertTo0to1 (scaled));
+    }
+    candidates.push_back (0.0f);
+    candidates.push_back (1.0f);
+
+    for (auto candidate : candidates)
+        if (readsBackAs (candidate))
+        {
+            value = toPlain (index, candidate);
+            return true;
+        }
+
+    // JUCE's parsers never fail: without a reading that matches, only a number is accepted.
+    if (! text.containsAnyOf ("0123456789"))
         return false;
 
-    value = toPlain (index, normalised);
+    value = toPlain (index, parsed);
     return true;
 }
 

@@ -127,6 +127,8 @@ TEST_F (AdapterTest, TextConversionsUseTheParametersOwnFunctions)
         { "Mode", "Cold", false, 0.0 },
         { "Steps", "4", true, 4.0 },
         { "Enabled", "Off", true, 0.0 },
+        { "Frequency", "1.5 k", true, 20.0 },          // no reading matches: the number, clamped
+        { "Frequency", "20000", true, 20000.0 },
     };
     for (const auto& p : parses)
     {

@@ -178,7 +178,8 @@ TEST (DeliverableTexts, HostSeesTheProcessorsOwnTexts)
 {
     group::isolateUserSettings();
 
-    struct Row { const Deliverable* d; const char* param; double value; const char* text; };
+    // parses: typing the shown text back in lands on a value with the same text.
+    struct Row { const Deliverable* d; const char* param; double value; const char* text; bool parses = true; };
     const Row rows[] = {
         { &kSum, "Release", 1000.0, "1.00 s" },
         { &kSum, "Release", 999.0, "999 ms" },
@@ -186,7 +187,7 @@ TEST (DeliverableTexts, HostSeesTheProcessorsOwnTexts)
         { &kSum, "Global Detector HPF", 20.0, "Off" },
         { &kSum, "Global Detector HPF", 21.0, "21 Hz" },
         { &kSum, "Global Detector HPF", 1200.0, "1.20 kHz" },
-        { &kSum, "Global Detector LPF", 19899.0, "19.90 kHz" },
+        { &kSum, "Global Detector LPF", 19899.0, "19.90 kHz", false },   // 19900 reads "Off"
         { &kSum, "Global Detector LPF", 19900.0, "Off" },
         { &kSum, "Global Detector LPF", 20000.0, "Off" },
         { &kSum, "Threshold", -18.0, "-18.0 dB" },
@@ -201,7 +202,7 @@ TEST (DeliverableTexts, HostSeesTheProcessorsOwnTexts)
         { &kSend, "Input Trim", -3.5, "-3.5 dB" },
         { &kSend, "Detector HPF", 20.0, "Off" },
         { &kSend, "Detector HPF", 1500.0, "1.50 kHz" },
-        { &kSend, "Detector LPF", 19899.0, "19.90 kHz" },
+        { &kSend, "Detector LPF", 19899.0, "19.90 kHz", false },
         { &kSend, "Detector LPF", 19900.0, "Off" },
         { &kSend, "Send to Sum", 100.0, "100 %" },
     };
@@ -218,10 +219,12 @@ TEST (DeliverableTexts, HostSeesTheProcessorsOwnTexts)
         ASSERT_NE (id, CLAP_INVALID_ID);
         EXPECT_EQ (p.text (id, r.value), r.text);
 
-        // The host's text entry must land on the same value.
         double parsed = 0.0;
-        if (p.params()->text_to_value (p.plugin, id, r.text, &parsed))
+        if (r.parses)
+        {
+            ASSERT_TRUE (p.params()->text_to_value (p.plugin, id, r.text, &parsed));
             EXPECT_EQ (p.text (id, parsed), r.text);
+        }
     }
 }
 
