@@ -54,7 +54,7 @@ void ZQRSendProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (audiobridge::getSlotInfo (audiobridge::kGlobalSlot, nullptr, global, audiobridge::kNumParams)
         && std::isfinite (global[1]) && global[1] >= 0.0f)
         lag = std::min (global[1], 1.0f);
-    lagSmoother.setTargetValue (lag);
+    ramps.lag.setTargetValue (lag);
 
     const bool haveSettings = ctx.settingsSlot >= 0;
     decisionRead.store (ctx.decisionOk, std::memory_order_relaxed);
@@ -82,21 +82,21 @@ void ZQRSendProcessor::ensureScratchCapacity (int numSamples)
 void ZQRSendProcessor::readBlockParameters (BlockContext& ctx)
 {
     const float trimDb = rawValue (inputTrimParam, 0.0f);
-    trimSmoother.setTargetValue (std::pow (10.0f, juce::jlimit (-24.0f, 24.0f, trimDb) / 20.0f));
+    ramps.trim.setTargetValue (std::pow (10.0f, juce::jlimit (-24.0f, 24.0f, trimDb) / 20.0f));
 
     ctx.myBus = sendbridge::busFromFloat (busParam != nullptr ? busParam->load (std::memory_order_relaxed) : 0.0f);
     ctx.bypassed = rawValue (bypassParam, 0.0f) > 0.5f;
-    bypassSmoother.setTargetValue (ctx.bypassed ? 0.0f : 1.0f);
+    ramps.bypass.setTargetValue (ctx.bypassed ? 0.0f : 1.0f);
     ctx.advanced = rawValue (advancedParam, 0.0f) > 0.5f;
     ctx.sendToSum = currentSendToSumFraction (ctx.advanced);
 
     ctx.hpfHz = juce::jlimit (20.0f, 2000.0f, rawValue (detHpfParam, 20.0f));
     ctx.lpfHz = juce::jlimit (200.0f, 20000.0f, rawValue (detLpfParam, 20000.0f));
 
-    linkSmoother.setTargetValue (juce::jlimit (0.0f, 1.0f, rawValue (stereoLinkParam, 100.0f) / 100.0f));
-    dryWetSmoother.setTargetValue (ctx.advanced ? juce::jlimit (0.0f, 1.0f, rawValue (dryWetParam, 100.0f) / 100.0f)
+    ramps.link.setTargetValue (juce::jlimit (0.0f, 1.0f, rawValue (stereoLinkParam, 100.0f) / 100.0f));
+    ramps.dryWet.setTargetValue (ctx.advanced ? juce::jlimit (0.0f, 1.0f, rawValue (dryWetParam, 100.0f) / 100.0f)
                                                 : 1.0f);
-    sendToSumSmoother.setTargetValue (ctx.sendToSum);
+    ramps.sendToSum.setTargetValue (ctx.sendToSum);
 }
 
 void ZQRSendProcessor::copyInput (const juce::AudioBuffer<float>& buffer, BlockContext& ctx)
@@ -112,7 +112,7 @@ void ZQRSendProcessor::copyInput (const juce::AudioBuffer<float>& buffer, BlockC
     {
         const float l = sanitise (inL[k]);
         const float r = sanitise (inR[k]);
-        const float gain = trimSmoother.getNextValue();
+        const float gain = ramps.trim.getNextValue();
         dryL[k] = l;
         dryR[k] = r;
         trimL[k] = l * gain;

@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 constexpr float kMaxReductionDb = 120.0f;
-constexpr float kLn10Over20 = 0.11512925464970228f;
+constexpr float kLog2of10Over20 = 0.16609640474436813f;
 
 float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
 
@@ -21,10 +22,33 @@ float limitReduction (float v) noexcept
     return v > kMaxReductionDb ? kMaxReductionDb : v;
 }
 
-float dbToGain (float db) noexcept { return db > -100.0f ? std::exp (db * kLn10Over20) : 0.0f; }
+// 10^(db/20) for -100 < db <= 24 (the only range the Send asks for), relative error below
+// 1e-6 (-120 dB), without a library call: it runs twice per stereo frame.
+float dbToGain (float db) noexcept
+{
+    if (! (db > -100.0f))
+        return 0.0f;
+    const float x = std::min (db, 60.0f) * kLog2of10Over20;
+    const float shifted = x + 0.5f;
+    int whole = (int) shifted;
+    if ((float) whole > shifted)
+        --whole; // floor
+    const float f = x - (float) whole; // -0.5 .. 0.5
+    float p = 1.535336188319500e-4f;
+    p = p * f + 1.339887440266574e-3f;
+    p = p * f + 9.618437357674640e-3f;
+    p = p * f + 5.550332471162809e-2f;
+    p = p * f + 2.402264791363012e-1f;
+    p = p * f + 6.931472028550421e-1f;
+    const float fraction = 1.0f + p * f;
+    const int32_t exponentBits = (whole + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &exponentBits, sizeof (scale));
+    return fraction * scale;
+}
 } // namespace
 
-void ZQRSendProcessor::applyRecordToCompressors (const RemoteSettings& cur, float hpfHz, float lpfHz)
+void ZQRSendProcessor::applyRecordToCompressors (const RemoteSettings& cur, float hpfHz, float lpfHz, Ramps& r)
 {
     auto p = cur.compressor;
     p.adaptive = cur.mode == (int) DistributionMode::adaptive;
@@ -38,10 +62,10 @@ void ZQRSendProcessor::applyRecordToCompressors (const RemoteSettings& cur, floa
     appliedHpf = hpfHz;
     appliedLpf = lpfHz;
 
-    makeupSmoother.setTargetValue (cur.makeupDb);
-    mixSmoother.setTargetValue (cur.mix);
-    cohesionSmoother.setTargetValue (cur.cohesion);
-    nullFadeSmoother.setTargetValue (cur.nullTest ? 1.0f : 0.0f);
+    r.makeup.setTargetValue (cur.makeupDb);
+    r.mix.setTargetValue (cur.mix);
+    r.cohesion.setTargetValue (cur.cohesion);
+    r.nullFade.setTargetValue (cur.nullTest ? 1.0f : 0.0f);
 }
 
 void ZQRSendProcessor::overrideRatio (const RemoteSettings& cur, float ownLevelDb)
@@ -83,45 +107,58 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
     blockRecords[(size_t) recordIndex] = ctx.record;
     nextRecordIndex = (nextRecordIndex + 1) % delayLength;
 
-    const float* inDryL = dryScratch.getReadPointer (0);
-    const float* inDryR = dryScratch.getReadPointer (1);
-    const float* inTrimL = trimScratch.getReadPointer (0);
-    const float* inTrimR = trimScratch.getReadPointer (1);
-    const float* decA = decisionScratch.getReadPointer (0);
-    const float* decB = decisionScratch.getReadPointer (1);
-    float* outL = buffer.getWritePointer (0);
-    float* outR = ctx.stereo ? buffer.getWritePointer (1) : nullptr;
+    const float* const inDryL = dryScratch.getReadPointer (0);
+    const float* const inDryR = dryScratch.getReadPointer (1);
+    const float* const inTrimL = trimScratch.getReadPointer (0);
+    const float* const inTrimR = trimScratch.getReadPointer (1);
+    const float* const decA = decisionScratch.getReadPointer (0);
+    const float* const decB = decisionScratch.getReadPointer (1);
+    float* const outL = buffer.getWritePointer (0);
+    float* const outR = ctx.stereo ? buffer.getWritePointer (1) : nullptr;
 
     float* const trimLineL = delayTrimL.data();
     float* const trimLineR = delayTrimR.data();
     float* const dryLineL = delayDryL.data();
     float* const dryLineR = delayDryR.data();
     int32_t* const ring = settingsRing.data();
+    const RemoteSettings* const records = blockRecords.data();
     float* const lagL = lagRingL.data();
     float* const lagR = lagRingR.data();
 
+    // Locals rather than members: the compiler keeps them in registers across the
+    // compressor calls and the stores into the rings.
+    Ramps r = ramps;
+    float heldL = heldDecisionL, heldR = heldDecisionR, heldW = heldWeight;
     const bool stereo = ctx.stereo;
+    const bool decisionOk = ctx.decisionOk;
+    const int lat = latency, delayLen = delayLength, lagLen = lagLength;
     const float lagSamplesPerUnit = 200.0f * 0.001f * ctx.rate;
-    const int maxLag = lagLength - 1;
+    const int maxLag = lagLen - 1;
+    float lastLagAmount = -1.0f;
+    int lagOffset = 0;
     bool ratioDone = false;
     int w = writeIndex;
     int g = lagWriteIndex;
 
-    engagedFade.setTargetValue (ctx.engaged ? 1.0f : 0.0f);
+    r.engagedFade.setTargetValue (ctx.engaged ? 1.0f : 0.0f);
 
     for (int k = 0; k < ctx.n; ++k)
     {
-        int i = w - latency;
+        int i = w - lat;
         if (i < 0)
-            i += delayLength;
+            i += delayLen;
 
-        const float lagAmount = lagSmoother.getNextValue();
-        const int d = (int) std::nearbyint (lagAmount * lagSamplesPerUnit);
-        int gr = g - std::min (d, maxLag);
+        const float lagAmount = r.lag.getNextValue();
+        if (lagAmount != lastLagAmount)
+        {
+            lastLagAmount = lagAmount;
+            lagOffset = std::min ((int) std::nearbyint (lagAmount * lagSamplesPerUnit), maxLag);
+        }
+        int gr = g - lagOffset;
         if (gr < 0)
-            gr += lagLength;
+            gr += lagLen;
 
-        const RemoteSettings& cur = blockRecords[(size_t) ring[i]];
+        const RemoteSettings& cur = records[ring[i]];
         ring[w] = recordIndex;
 
         const float ld = trimLineL[i];
@@ -136,12 +173,13 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
         if (stereo)
             res.maxDelayed = std::max (res.maxDelayed, std::abs (rd));
 
+        const bool sumFound = cur.sumFound;
         float grL = 0.0f, grR = 0.0f, grK = 0.0f;
-        if (cur.sumFound)
+        if (sumFound)
         {
             if (cur.serial != appliedSerial || ctx.hpfHz != appliedHpf || ctx.lpfHz != appliedLpf)
             {
-                applyRecordToCompressors (cur, ctx.hpfHz, ctx.lpfHz);
+                applyRecordToCompressors (cur, ctx.hpfHz, ctx.lpfHz, r);
                 overrideRatio (cur, ctx.ownLevelDb);
                 ratioDone = true;
             }
@@ -182,22 +220,22 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
             res.lastThresholdDb = cur.compressor.thresholdDb;
         }
 
-        const float makeupDb = makeupSmoother.getNextValue();
-        const float mix = mixSmoother.getNextValue();
-        const float nullFade = nullFadeSmoother.getNextValue();
-        const float engagement = engagedFade.getNextValue();
-        const float activity = bypassSmoother.getNextValue();
+        const float makeupDb = r.makeup.getNextValue();
+        const float mix = r.mix.getNextValue();
+        const float nullFade = r.nullFade.getNextValue();
+        const float engagement = r.engagedFade.getNextValue();
+        const float activity = r.bypass.getNextValue();
 
         // Joined decision for this sample.
-        const bool packedLayout = cur.packed && cur.sumFound;
+        const bool packedLayout = cur.packed && sumFound;
         float decL, decR, weight;
-        if (ctx.decisionOk)
+        if (decisionOk)
         {
             if (packedLayout)
             {
                 decL = std::clamp (finiteOrZero (decA[k]), 0.0f, kMaxReductionDb);
                 decR = finiteOrZero (decB[k]);
-                weight = cohesionSmoother.getNextValue();
+                weight = r.cohesion.getNextValue();
             }
             else
             {
@@ -205,35 +243,34 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
                 weight = std::clamp (finiteOrZero (decA[k]), 0.0f, 1.0f);
                 decL = decR = finiteOrZero (decB[k]);
             }
-            heldDecisionL = decL;
-            heldDecisionR = decR;
-            heldWeight = weight;
-            decisionFade.setTargetValue (cur.sumFound ? 1.0f : 0.0f);
+            heldL = decL;
+            heldR = decR;
+            heldW = weight;
+            r.decisionFade.setTargetValue (sumFound ? 1.0f : 0.0f);
         }
         else
         {
-            decL = heldDecisionL;
-            decR = heldDecisionR;
-            weight = packedLayout ? cohesionSmoother.getNextValue() : heldWeight;
-            decisionFade.setTargetValue (0.0f);
+            decL = heldL;
+            decR = heldR;
+            weight = packedLayout ? r.cohesion.getNextValue() : heldW;
+            r.decisionFade.setTargetValue (0.0f);
         }
-        float coh = decisionFade.getNextValue() * weight;
+        float coh = r.decisionFade.getNextValue() * weight;
         coh = std::isfinite (coh) ? std::clamp (coh, 0.0f, 1.0f) : 0.0f;
 
-        const float dryWet = dryWetSmoother.getNextValue();
-        const float sendShare = sendToSumSmoother.getNextValue();
-        const float link = std::clamp (linkSmoother.getNextValue(), 0.0f, 1.0f);
+        const float dryWet = r.dryWet.getNextValue();
+        const float sendShare = r.sendToSum.getNextValue();
+        const float link = std::clamp (r.link.getNextValue(), 0.0f, 1.0f);
 
         const float localL = limitReduction ((grL + (grK - grL) * link) * dryWet);
         const float joinedL = limitReduction (sendShare * decL);
-        const float appliedL = localL + (joinedL - localL) * coh;
-        lagL[g] = appliedL;
-        res.maxGrL = std::max (res.maxGrL, appliedL);
+        lagL[g] = localL + (joinedL - localL) * coh;
+        res.maxGrL = std::max (res.maxGrL, lagL[g]);
 
         auto render = [&] (float v, float vdry, float reduction)
         {
             float y = v;
-            if (cur.sumFound)
+            if (sumFound)
             {
                 const float gain = dbToGain (makeupDb - reduction);
                 y = (1.0f - mix) * v + mix * gain * v;
@@ -250,18 +287,21 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
         {
             const float localR = limitReduction ((grR + (grK - grR) * link) * dryWet);
             const float joinedR = limitReduction (sendShare * decR);
-            const float appliedR = localR + (joinedR - localR) * coh;
-            lagR[g] = appliedR;
-            res.maxGrR = std::max (res.maxGrR, appliedR);
+            lagR[g] = localR + (joinedR - localR) * coh;
+            res.maxGrR = std::max (res.maxGrR, lagR[g]);
             outR[k] = render (rd, rdry, lagR[gr]);
         }
 
-        if (++w == delayLength)
+        if (++w == delayLen)
             w = 0;
-        if (++g == lagLength)
+        if (++g == lagLen)
             g = 0;
     }
 
+    ramps = r;
+    heldDecisionL = heldL;
+    heldDecisionR = heldR;
+    heldWeight = heldW;
     writeIndex = w;
     lagWriteIndex = g;
     return res;

@@ -1,4 +1,5 @@
 #include "send/ZQRSendProcessor.h"
+#include "send/ZQRSendEditor.h"
 
 #include "bridge/AudioBridge.h"
 #include "send/SendParameters.h"
@@ -102,8 +103,8 @@ void ZQRSendProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         comp->prepare (currentRate);
 
     const int rampSteps = (int) std::floor (0.01 * currentRate);
-    for (auto* s : { &trimSmoother, &linkSmoother, &dryWetSmoother, &sendToSumSmoother, &makeupSmoother, &mixSmoother,
-                     &cohesionSmoother, &bypassSmoother, &nullFadeSmoother, &engagedFade, &decisionFade, &lagSmoother })
+    for (auto* s : { &ramps.trim, &ramps.link, &ramps.dryWet, &ramps.sendToSum, &ramps.makeup, &ramps.mix,
+                     &ramps.cohesion, &ramps.bypass, &ramps.nullFade, &ramps.engagedFade, &ramps.decisionFade, &ramps.lag })
         s->reset (rampSteps);
 
     float trimGain = 1.0f;
@@ -113,16 +114,16 @@ void ZQRSendProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         trimGain = trimDb <= -100.0f ? 0.0f : std::pow (10.0f, juce::jlimit (-24.0f, 24.0f, trimDb) / 20.0f);
     }
     const bool advanced = rawValue (advancedParam, 0.0f) > 0.5f;
-    trimSmoother.setCurrentAndTargetValue (trimGain);
-    linkSmoother.setCurrentAndTargetValue (juce::jlimit (0.0f, 1.0f, rawValue (stereoLinkParam, 100.0f) / 100.0f));
-    dryWetSmoother.setCurrentAndTargetValue (advanced ? juce::jlimit (0.0f, 1.0f, rawValue (dryWetParam, 100.0f) / 100.0f)
+    ramps.trim.setCurrentAndTargetValue (trimGain);
+    ramps.link.setCurrentAndTargetValue (juce::jlimit (0.0f, 1.0f, rawValue (stereoLinkParam, 100.0f) / 100.0f));
+    ramps.dryWet.setCurrentAndTargetValue (advanced ? juce::jlimit (0.0f, 1.0f, rawValue (dryWetParam, 100.0f) / 100.0f)
                                                       : 1.0f);
-    sendToSumSmoother.setCurrentAndTargetValue (currentSendToSumFraction (advanced));
-    mixSmoother.setCurrentAndTargetValue (1.0f);
-    bypassSmoother.setCurrentAndTargetValue (rawValue (bypassParam, 0.0f) > 0.5f ? 0.0f : 1.0f);
-    makeupSmoother.setCurrentAndTargetValue (makeupSmoother.getTargetValue());
-    cohesionSmoother.setCurrentAndTargetValue (cohesionSmoother.getTargetValue());
-    for (auto* s : { &nullFadeSmoother, &engagedFade, &decisionFade, &lagSmoother })
+    ramps.sendToSum.setCurrentAndTargetValue (currentSendToSumFraction (advanced));
+    ramps.mix.setCurrentAndTargetValue (1.0f);
+    ramps.bypass.setCurrentAndTargetValue (rawValue (bypassParam, 0.0f) > 0.5f ? 0.0f : 1.0f);
+    ramps.makeup.setCurrentAndTargetValue (ramps.makeup.getTargetValue());
+    ramps.cohesion.setCurrentAndTargetValue (ramps.cohesion.getTargetValue());
+    for (auto* s : { &ramps.nullFade, &ramps.engagedFade, &ramps.decisionFade, &ramps.lag })
         s->setCurrentAndTargetValue (0.0f);
 
     delayedLevelEnv = 0.0f;
@@ -139,5 +140,5 @@ bool ZQRSendProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* ZQRSendProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZQRSendAudioProcessorEditor (*this);
 }

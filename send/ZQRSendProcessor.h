@@ -84,6 +84,14 @@ private:
     struct LoopResult;
     using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    // The twelve 10 ms linear ramps of continuously applied values. The per-sample loop works
+    // on a local copy so that they stay in registers across the compressor calls.
+    struct Ramps
+    {
+        LinearSmoother trim, link, dryWet, sendToSum, makeup, mix, cohesion, bypass, nullFade, engagedFade,
+            decisionFade, lag;
+    };
+
     // Block flow.
     void readBlockParameters (BlockContext& ctx);
     void copyInput (const juce::AudioBuffer<float>& buffer, BlockContext& ctx);
@@ -97,7 +105,7 @@ private:
     void finishBlock (const BlockContext& ctx, const LoopResult& loop);
 
     // Per-sample helpers.
-    void applyRecordToCompressors (const RemoteSettings& cur, float hpfHz, float lpfHz);
+    void applyRecordToCompressors (const RemoteSettings& cur, float hpfHz, float lpfHz, Ramps& r);
     void overrideRatio (const RemoteSettings& cur, float ownLevelDb);
 
     float rawValue (const std::atomic<float>* p, float fallback) const noexcept;
@@ -141,8 +149,7 @@ private:
 
     ZQRBandCompressor compLeft, compRight, compLinked;
 
-    LinearSmoother trimSmoother, linkSmoother, dryWetSmoother, sendToSumSmoother, makeupSmoother, mixSmoother,
-        cohesionSmoother, bypassSmoother, nullFadeSmoother, engagedFade, decisionFade, lagSmoother;
+    Ramps ramps;
 
     // Liveness of the settings Sum.
     int staleSlot = -1;
