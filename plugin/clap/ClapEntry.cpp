@@ -8,6 +8,7 @@
 #include <clap/plugin-factory.h>
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -26,8 +27,10 @@ namespace
             || ! clap_version_is_compatible (host->clap_version))
             return nullptr;
 
-        auto* instance = new zqrclap::ClapPlugin (host, descriptor);
-        return instance->clapPlugin();
+        auto instance = std::make_unique<zqrclap::ClapPlugin> (host, descriptor);
+        if (! instance->hasProcessor())
+            return nullptr;
+        return instance.release()->clapPlugin();
     }
 
     const clap_plugin_factory_t factory { pluginCount, pluginDescriptorAt, createPlugin };

@@ -32,7 +32,9 @@ ClapPlugin::ClapPlugin (const clap_host_t* host, const clap_plugin_descriptor_t&
         processor.reset (createPluginFilter());
     });
 
-    jassert (processor != nullptr);
+    if (processor == nullptr)
+        return;
+
     processor->setPlayHead (&playHead);
     params = std::make_unique<ClapParameters> (*processor, ext);
     editor = std::make_unique<ClapEditorHost> (*processor, ext);
@@ -44,6 +46,9 @@ ClapPlugin::~ClapPlugin()
 {
     callOnMessageThread ([this]
     {
+        if (processor == nullptr)
+            return;
+
         editor.reset();
 
         if (active.exchange (false))

@@ -25,6 +25,7 @@ namespace zqrclap
         ~ClapPlugin() override;
 
         const clap_plugin_t* clapPlugin() const noexcept { return &plugin; }
+        bool hasProcessor() const noexcept { return processor != nullptr; }
         static ClapPlugin& from (const clap_plugin_t* p) { return *static_cast<ClapPlugin*> (p->plugin_data); }
 
         // clap_plugin_t entry points.

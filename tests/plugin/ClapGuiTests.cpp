@@ -21,16 +21,18 @@ struct GuiCase
     const char* id;
     HostOptions options;
     bool adapterTestPlugin;   // its editor resizes itself and makes a gesture
+    const char* prefsPrefix;  // real editors: the settings prefix of their interface scale
+    uint32_t widthAt06, heightAt06;   // their size at scale 0.6
 };
 
 const GuiCase kCases[] = {
-    { "AdapterTimersAndFds", ZQR_ADAPTER_TEST_CLAP, "com.corvanth.zqr.adaptertest", { true, true, true }, true },
-    { "AdapterTimersOnly", ZQR_ADAPTER_TEST_CLAP, "com.corvanth.zqr.adaptertest", { true, false, true }, true },
-    { "AdapterFdsOnly", ZQR_ADAPTER_TEST_CLAP, "com.corvanth.zqr.adaptertest", { false, true, true }, true },
-    { "Sum", ZQR_SUM_CLAP, "com.corvanth.zqr.sum", { true, true, true }, false },
-    { "Send", ZQR_SEND_CLAP, "com.corvanth.zqr.send", { true, true, true }, false },
+    { "AdapterTimersAndFds", ZQR_ADAPTER_TEST_CLAP, "com.corvanth.zqr.adaptertest", { true, true, true }, true, nullptr, 0, 0 },
+    { "AdapterTimersOnly", ZQR_ADAPTER_TEST_CLAP, "com.corvanth.zqr.adaptertest", { true, false, true }, true, nullptr, 0, 0 },
+    { "AdapterFdsOnly", ZQR_ADAPTER_TEST_CLAP, "com.corvanth.zqr.adaptertest", { false, true, true }, true, nullptr, 0, 0 },
+    { "Sum", ZQR_SUM_CLAP, "com.corvanth.zqr.sum", { true, true, true }, false, "sum", 1008, 906 },
+    { "Send", ZQR_SEND_CLAP, "com.corvanth.zqr.send", { true, true, true }, false, "send", 336, 1046 },
     // Last: the shared message thread of JUCE, for hosts without either extension.
-    { "AdapterSharedThread", ZQR_ADAPTER_TEST_CLAP, "com.corvanth.zqr.adaptertest", { false, false, true }, true },
+    { "AdapterSharedThread", ZQR_ADAPTER_TEST_CLAP, "com.corvanth.zqr.adaptertest", { false, false, true }, true, nullptr, 0, 0 },
 };
 
 ClapLibrary& libraryFor (const char* path)
@@ -174,10 +176,24 @@ TEST_P (EditorTest, OpensPaintsResizesAndCloses)
         host.runMainLoop (100);
         EXPECT_EQ (parent.pluginWindow(), 0u);
 
-        // Reopen once: editors come and go while the instance lives.
+        // Reopen once: editors come and go while the instance lives. A real editor reopens
+        // at the interface scale the user chose, and the host must be told that size.
+        if (c.prefsPrefix != nullptr)
+            group::writeUserSettings (std::string ("  <VALUE name=\"") + c.prefsPrefix + "_uiScale\" val=\"0.6\"/>\n");
+
         ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE (gui->get_size (instance.plugin, &w, &h));
+        if (c.prefsPrefix != nullptr)
+        {
+            EXPECT_EQ (w, c.widthAt06);
+            EXPECT_EQ (h, c.heightAt06);
+        }
+        parent.resize ((int) w, (int) h);
         ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+        ASSERT_TRUE (runUntil (host, [&] { return (child = parent.pluginWindow()) != 0; }));
+        EXPECT_TRUE (runUntil (host, [&] { return parent.geometry (child, cw, ch) && cw == (int) w && ch == (int) h; }));
         host.runMainLoop (100);
+        group::writeUserSettings();
         // Destroyed together with the instance, without gui->destroy.
     }
 

@@ -55,12 +55,11 @@ namespace zqrtest::group
         double reductionDb() const { return 10.0 * std::log10 (in / std::max (out, 1e-30)); }
     };
 
-    // Points HOME at a fresh folder whose settings turn the update check off, so tests never
-    // touch the user's settings file or the network.
-    inline void isolateUserSettings()
+    // Rewrites the user settings file under HOME: update check and quick-start card off, plus
+    // any extra <VALUE> lines.
+    inline void writeUserSettings (const std::string& extraValues = {})
     {
-        char pattern[] = "/tmp/zqr-clap-home-XXXXXX";
-        const char* home = mkdtemp (pattern);
+        const char* home = std::getenv ("HOME");
         if (home == nullptr)
             return;
         const std::string dir = std::string (home) + "/ZQR";
@@ -68,7 +67,26 @@ namespace zqrtest::group
         std::ofstream (dir + "/ZQR.settings")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                "  <VALUE name=\"checkForUpdates\" val=\"0\"/>\n  <VALUE name=\"sum_tutorialSeen\" val=\"1\"/>\n"
-               "  <VALUE name=\"send_tutorialSeen\" val=\"1\"/>\n</PROPERTIES>\n";
+               "  <VALUE name=\"send_tutorialSeen\" val=\"1\"/>\n"
+            << extraValues << "</PROPERTIES>\n";
+    }
+
+    // Points HOME at a fresh folder, so tests never touch the user's settings file or the
+    // network.
+    inline void isolateUserSettings()
+    {
+        char pattern[] = "/tmp/zqr-clap-home-XXXXXX";
+        const char* home = mkdtemp (pattern);
+        if (home == nullptr)
+            return;
         setenv ("HOME", home, 1);
+        writeUserSettings();
+
+        static std::string made;
+        if (made.empty())
+            std::atexit ([] { std::system (("rm -rf '" + made + "'").c_str()); });
+        else
+            std::system (("rm -rf '" + made + "'").c_str());
+        made = home;
     }
 }
