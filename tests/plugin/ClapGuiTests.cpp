@@ -23,12 +23,14 @@ struct GuiCase
     bool adapterTestPlugin;   // its editor resizes itself and makes a gesture
     const char* prefsPrefix;  // real editors: the settings prefix of their interface scale
     uint32_t widthAt06, heightAt06;   // their size at scale 0.6
+    bool processing = false;  // the host runs audio blocks meanwhile
 };
 
 const GuiCase kCases[] = {
     { "AdapterTimersAndFds", ZQR_ADAPTER_TEST_CLAP, "com.corvanth.zqr.adaptertest", { true, true, true }, true, nullptr, 0, 0 },
     { "AdapterTimersOnly", ZQR_ADAPTER_TEST_CLAP, "com.corvanth.zqr.adaptertest", { true, false, true }, true, nullptr, 0, 0 },
     { "AdapterFdsOnly", ZQR_ADAPTER_TEST_CLAP, "com.corvanth.zqr.adaptertest", { false, true, true }, true, nullptr, 0, 0 },
+    { "AdapterWhileProcessing", ZQR_ADAPTER_TEST_CLAP, "com.corvanth.zqr.adaptertest", { true, true, true }, true, nullptr, 0, 0, true },
     { "Sum", ZQR_SUM_CLAP, "com.corvanth.zqr.sum", { true, true, true }, false, "sum", 1008, 906 },
     { "Send", ZQR_SEND_CLAP, "com.corvanth.zqr.send", { true, true, true }, false, "send", 336, 1046 },
     // Last: the shared message thread of JUCE, for hosts without either extension.
@@ -79,6 +81,11 @@ TEST_P (EditorTest, OpensPaintsResizesAndCloses)
     {
         PluginInstance instance (library, host, c.id);
         ASSERT_TRUE (instance.ok());
+        if (c.processing)
+        {
+            ASSERT_TRUE (instance.activate (48000.0, 64));
+            ASSERT_TRUE (instance.startProcessing());
+        }
 
         if (c.options.timers)
             EXPECT_EQ (host.timers.size(), 1u) << "the message loop needs the host's timer";
@@ -123,9 +130,20 @@ TEST_P (EditorTest, OpensPaintsResizesAndCloses)
             EXPECT_EQ (w, 360u);
             EXPECT_EQ (h, 240u);
 
-            ASSERT_TRUE (runUntil (host, [&] { return host.flushRequests.load() > 0; }));
+            // Idle, the plug-in asks for a flush; while processing, the next block carries the
+            // events and no flush is requested.
             OutputEvents out;
-            instance.flush (nullptr, &out);
+            if (c.processing)
+            {
+                StereoBlock block (64);
+                ASSERT_TRUE (runUntil (host, [&] { block.run (instance, nullptr, nullptr, &out); return out.received.size() >= 3; }));
+                EXPECT_EQ (host.flushRequests.load(), 0);
+            }
+            else
+            {
+                ASSERT_TRUE (runUntil (host, [&] { return host.flushRequests.load() > 0; }));
+                instance.flush (nullptr, &out);
+            }
             const auto gain = instance.idOf ("Gain");
             ASSERT_EQ (out.received.size(), 3u);
             EXPECT_EQ (out.received[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);

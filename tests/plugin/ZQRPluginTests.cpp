@@ -171,6 +171,67 @@ TEST_P (DeliverableTest, LatencyIsFourBlocksAfterActivation)
     EXPECT_EQ (host.restartRequests.load(), 0);
 }
 
+TEST_P (DeliverableTest, StereoByDefaultAndMonoOnRequest)
+{
+    TestHost host;
+    PluginInstance p (library (d()), host, d().id);
+    ASSERT_TRUE (p.ok());
+    const auto* ports = p.ext<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+    const auto* configs = p.ext<clap_plugin_audio_ports_config_t> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+    ASSERT_NE (ports, nullptr);
+    ASSERT_NE (configs, nullptr);
+
+    clap_audio_port_info_t info {};
+    ASSERT_TRUE (ports->get (p.plugin, 0, false, &info));
+    EXPECT_EQ (info.channel_count, 2u);
+
+    ASSERT_EQ (configs->count (p.plugin), 2u);
+    clap_audio_ports_config_t mono {};
+    ASSERT_TRUE (configs->get (p.plugin, 1, &mono));
+    ASSERT_EQ (mono.main_input_channel_count, 1u);
+    ASSERT_TRUE (configs->select (p.plugin, mono.id));
+    ASSERT_TRUE (ports->get (p.plugin, 0, true, &info));
+    EXPECT_EQ (info.channel_count, 1u);
+
+    ASSERT_TRUE (p.activate (48000.0, 128));
+    ASSERT_TRUE (p.startProcessing());
+    StereoBlock block (128, 1);
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto transport = playingTransport (i * 128, 48000.0);
+        ASSERT_EQ (block.run (p, &transport), CLAP_PROCESS_CONTINUE);
+    }
+}
+
+TEST_P (DeliverableTest, LegalCallOrdersDoNotCrash)
+{
+    TestHost host;
+    auto p = std::make_unique<PluginInstance> (library (d()), host, d().id);
+    ASSERT_TRUE (p->ok());
+    StereoBlock block (256);
+    const auto transport = playingTransport (0, 48000.0);
+
+    EXPECT_EQ (block.run (*p, &transport), CLAP_PROCESS_ERROR) << "not active yet";
+    for (uint32_t size : { 256u, 64u, 256u })
+    {
+        ASSERT_TRUE (p->activate (48000.0, size));
+        EXPECT_EQ (block.run (*p, &transport), CLAP_PROCESS_CONTINUE) << "before start_processing";
+        ASSERT_TRUE (p->startProcessing());
+        p->plugin->reset (p->plugin);
+        EXPECT_EQ (block.run (*p, nullptr), CLAP_PROCESS_CONTINUE);
+        p->stopProcessing();
+        p->deactivate();
+        p->deactivate();
+    }
+
+    // Destroyed while active and processing.
+    ASSERT_TRUE (p->activate (44100.0, 512));
+    ASSERT_TRUE (p->startProcessing());
+    EXPECT_EQ (block.run (*p, &transport), CLAP_PROCESS_CONTINUE);
+    p->active = p->processing = false;
+    p.reset();
+}
+
 INSTANTIATE_TEST_SUITE_P (Deliverables, DeliverableTest, ::testing::Values (&kSum, &kSend),
                           [] (const auto& info) { return std::string (info.param == &kSum ? "Sum" : "Send"); });
 
