@@ -5,6 +5,7 @@
 #include "sum/SumBus.h"
 #include "sum/SumParameters.h"
 #include "sum/SumTimeline.h"
+#include "sum/ZQRSumEditor.h"
 
 namespace
 {
@@ -36,7 +37,7 @@ ZQRSumProcessor::~ZQRSumProcessor()
 
 juce::AudioProcessorEditor* ZQRSumProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZQRSumAudioProcessorEditor (*this);
 }
 
 bool ZQRSumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -63,6 +64,12 @@ void ZQRSumProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 void ZQRSumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    // The track passes through untouched, except that a host's NaN or infinity never leaves
+    // this plug-in: it would poison every bus and meter downstream.
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (auto* x = buffer.getWritePointer (ch), *end = x + buffer.getNumSamples(); x != end; ++x)
+            if (! std::isfinite (*x))
+                *x = 0.0f;
     if (buffer.getNumSamples() == 0 || mySlot < 0)
         return;
 

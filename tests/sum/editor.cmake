@@ -1,0 +1,20 @@
+# The Sum editor's tests: headless (images drawn without a display), each against its own
+# bridge region and its own settings home.
+set(zqr_sum_editor_test_libs zqr_sum)
+if(TARGET zqr_binarydata_sum)
+  # The backplate is referenced weakly by the editor; bring it in for the screenshots.
+  list(APPEND zqr_sum_editor_test_libs "$<LINK_LIBRARY:WHOLE_ARCHIVE,zqr_binarydata_sum>")
+endif()
+
+zqr_gtest(sum_editor_test
+  SOURCES
+    SumEditorSupport.cpp SumEditorSupport.h
+    SumEditorLayoutTest.cpp
+    SumEditorPanelTest.cpp
+    SumEditorCurveTest.cpp
+    SumEditorTest.cpp
+    SumEditorScreenshotTest.cpp
+    SumTestRegion.cpp
+  LIBS ${zqr_sum_editor_test_libs}
+  LABELS sum
+  WRAPPER ${ZQR_PRIVATE_SHM})
