@@ -6,29 +6,37 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
 constexpr float kMaxReductionDb = 120.0f;
 constexpr float kLog2of10Over20 = 0.16609640474436813f;
 
-float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
+// Written as comparisons so that loops using them vectorise.
+bool isFinite (float v) noexcept { return std::abs (v) <= std::numeric_limits<float>::max(); }
+float finiteOrZero (float v) noexcept { return isFinite (v) ? v : 0.0f; }
 
 // A reduction in dB as it may be combined: 0 for negative or non-finite, at most 120.
 float limitReduction (float v) noexcept
 {
-    if (! (v > 0.0f))
-        return 0.0f;
-    return v > kMaxReductionDb ? kMaxReductionDb : v;
+    const float upper = v > kMaxReductionDb ? kMaxReductionDb : v;
+    return v > 0.0f ? upper : 0.0f;
+}
+
+// Selects only (no min/max), so that loops using it vectorise; NaN gives `lo`.
+float clampSelect (float v, float lo, float hi) noexcept
+{
+    const float upper = v > hi ? hi : v;
+    return v > lo ? upper : lo;
 }
 
 // 10^(db/20) for -100 < db <= 24 (the only range the Send asks for), relative error below
 // 1e-6 (-120 dB), without a library call: it runs twice per stereo frame.
 float dbToGain (float db) noexcept
 {
-    if (! (db > -100.0f))
-        return 0.0f;
-    const float x = std::min (db, 60.0f) * kLog2of10Over20;
+    const bool audible = db > -100.0f;
+    const float x = std::clamp (db, -100.0f, 60.0f) * kLog2of10Over20;
     const float shifted = x + 0.5f;
     int whole = (int) shifted;
     if ((float) whole > shifted)
@@ -44,7 +52,19 @@ float dbToGain (float db) noexcept
     const int32_t exponentBits = (whole + 127) << 23;
     float scale;
     std::memcpy (&scale, &exponentBits, sizeof (scale));
-    return fraction * scale;
+    return audible ? fraction * scale : 0.0f;
+}
+
+template <typename Smoother>
+void fillRamp (Smoother& s, float* out, int len) noexcept
+{
+    if (! s.isSmoothing())
+    {
+        std::fill (out, out + len, s.getTargetValue());
+        return;
+    }
+    for (int j = 0; j < len; ++j)
+        out[j] = s.getNextValue();
 }
 } // namespace
 
@@ -97,6 +117,225 @@ void ZQRSendProcessor::overrideRatio (const RemoteSettings& cur, float ownLevelD
     compLinked.params.ratio = r;
 }
 
+// One run of consecutive samples of a block whose delayed audio shares one settings record.
+struct ZQRSendProcessor::Run
+{
+    static constexpr int N = kRunLength;
+    int len = 0;
+    int offset = 0; // of the first sample in the block
+    float ld[N], rd[N], ldry[N], rdry[N];
+    float grL[N], grR[N], grK[N];
+    float makeup[N], mix[N], nullFade[N], engaged[N], activity[N];
+    float decisionFade[N], dryWet[N], sendShare[N], link[N], lag[N];
+    float decL[N], decR[N], weight[N];
+    float appliedL[N], appliedR[N], laggedL[N], laggedR[N];
+};
+
+void ZQRSendProcessor::runLocalDetectors (Run& run, const RemoteSettings& cur, const BlockContext& ctx, Ramps& r,
+                                          bool& ratioDone, LoopResult& res)
+{
+    // Settings change only where a new record leaves the delay, i.e. at the start of a run.
+    if (cur.serial != appliedSerial || ctx.hpfHz != appliedHpf || ctx.lpfHz != appliedLpf)
+    {
+        applyRecordToCompressors (cur, ctx.hpfHz, ctx.lpfHz, r);
+        overrideRatio (cur, ctx.ownLevelDb);
+        ratioDone = true;
+    }
+    else if (! ratioDone)
+    {
+        overrideRatio (cur, ctx.ownLevelDb);
+        ratioDone = true;
+    }
+
+    float maxRatio = res.maxRatio, maxLevel = res.maxLevelDb;
+    bool attacking = res.attacking, releasing = res.releasing;
+    for (int j = 0; j < run.len; ++j)
+    {
+        const float ld = run.ld[j], rd = run.rd[j];
+        const float grL = compLeft.processStereoSample (ld, ld);
+        float ratio = compLeft.effectiveRatio;
+        float level = compLeft.levelDb;
+        if (ctx.stereo)
+        {
+            run.grR[j] = compRight.processStereoSample (rd, rd);
+            run.grK[j] = compLinked.processStereoSample (ld, rd);
+            ratio = std::max (ratio, compRight.effectiveRatio);
+            level = std::max (level, compRight.levelDb);
+        }
+        else
+        {
+            // The right detector does not run on a mono track, so it adds nothing to the statistics.
+            run.grR[j] = grL;
+            run.grK[j] = compLinked.processStereoSample (ld, ld);
+        }
+        run.grL[j] = grL;
+        maxRatio = std::max ({ maxRatio, ratio, compLinked.effectiveRatio });
+        maxLevel = std::max ({ maxLevel, level, compLinked.levelDb });
+
+        if (compLeft.attacking)
+        {
+            attacking = true;
+            releasing = false;
+        }
+        else if (compLeft.releasing)
+        {
+            releasing = true;
+            attacking = false;
+        }
+    }
+    res.maxRatio = maxRatio;
+    res.maxLevelDb = maxLevel;
+    res.attacking = attacking;
+    res.releasing = releasing;
+    res.lastThresholdDb = cur.compressor.thresholdDb;
+}
+
+void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, const BlockContext& ctx, Ramps& r, float* outL,
+                                  float* outR, LoopResult& res)
+{
+    const int len = run.len;
+    const bool sumFound = cur.sumFound;
+    const bool packedLayout = cur.packed && sumFound;
+
+    fillRamp (r.makeup, run.makeup, len);
+    fillRamp (r.mix, run.mix, len);
+    fillRamp (r.nullFade, run.nullFade, len);
+    fillRamp (r.engagedFade, run.engaged, len);
+    fillRamp (r.bypass, run.activity, len);
+
+    // Joined decision.
+    const float* const a = decisionScratch.getReadPointer (0) + run.offset;
+    const float* const b = decisionScratch.getReadPointer (1) + run.offset;
+    if (ctx.decisionOk)
+    {
+        if (packedLayout)
+        {
+            fillRamp (r.cohesion, run.weight, len);
+            for (int j = 0; j < len; ++j)
+            {
+                run.decL[j] = std::clamp (finiteOrZero (a[j]), 0.0f, kMaxReductionDb);
+                run.decR[j] = finiteOrZero (b[j]);
+            }
+        }
+        else
+        {
+            // Earlier layout: the first channel carries the weight, the second one reduction.
+            for (int j = 0; j < len; ++j)
+            {
+                run.weight[j] = std::clamp (finiteOrZero (a[j]), 0.0f, 1.0f);
+                run.decL[j] = run.decR[j] = finiteOrZero (b[j]);
+            }
+        }
+        heldDecisionL = run.decL[len - 1];
+        heldDecisionR = run.decR[len - 1];
+        heldWeight = run.weight[len - 1];
+        r.decisionFade.setTargetValue (sumFound ? 1.0f : 0.0f);
+    }
+    else
+    {
+        std::fill (run.decL, run.decL + len, heldDecisionL);
+        std::fill (run.decR, run.decR + len, heldDecisionR);
+        if (packedLayout)
+            fillRamp (r.cohesion, run.weight, len);
+        else
+            std::fill (run.weight, run.weight + len, heldWeight);
+        r.decisionFade.setTargetValue (0.0f);
+    }
+    fillRamp (r.decisionFade, run.decisionFade, len);
+    fillRamp (r.dryWet, run.dryWet, len);
+    fillRamp (r.sendToSum, run.sendShare, len);
+    fillRamp (r.link, run.link, len);
+    fillRamp (r.lag, run.lag, len);
+
+    // Local and joined reduction, blended by cohesion.
+    for (int j = 0; j < len; ++j)
+    {
+        const float coh = clampSelect (run.decisionFade[j] * run.weight[j], 0.0f, 1.0f);
+        const float link = clampSelect (run.link[j], 0.0f, 1.0f);
+        const float dw = run.dryWet[j], share = run.sendShare[j];
+
+        const float localL = limitReduction ((run.grL[j] + (run.grK[j] - run.grL[j]) * link) * dw);
+        const float joinedL = limitReduction (share * run.decL[j]);
+        run.appliedL[j] = localL + (joinedL - localL) * coh;
+
+        const float localR = limitReduction ((run.grR[j] + (run.grK[j] - run.grR[j]) * link) * dw);
+        const float joinedR = limitReduction (share * run.decR[j]);
+        run.appliedR[j] = localR + (joinedR - localR) * coh;
+    }
+    float maxL = res.maxGrL, maxR = res.maxGrR;
+    for (int j = 0; j < len; ++j)
+    {
+        maxL = run.appliedL[j] > maxL ? run.appliedL[j] : maxL;
+        maxR = run.appliedR[j] > maxR ? run.appliedR[j] : maxR;
+    }
+    res.maxGrL = maxL;
+    if (ctx.stereo)
+        res.maxGrR = maxR;
+
+    // Into the lag rings, then back out `lag` samples later. The rings are one run longer than
+    // the longest lag, so nothing written here is read back before its time.
+    const int ringSize = (int) lagRingL.size();
+    const int maxLag = lagLength - 1;
+    const float lagSamplesPerUnit = 200.0f * 0.001f * ctx.rate;
+    float* const lagL = lagRingL.data();
+    float* const lagR = lagRingR.data();
+    int g = lagWriteIndex;
+    for (int j = 0; j < len; ++j)
+    {
+        lagL[g] = run.appliedL[j];
+        lagR[g] = run.appliedR[j];
+        if (++g == ringSize)
+            g = 0;
+    }
+    g = lagWriteIndex;
+    float lastLag = -1.0f;
+    int lagOffset = 0;
+    for (int j = 0; j < len; ++j)
+    {
+        if (run.lag[j] != lastLag)
+        {
+            lastLag = run.lag[j];
+            lagOffset = std::min ((int) std::nearbyint (lastLag * lagSamplesPerUnit), maxLag);
+        }
+        int gr = g - lagOffset;
+        if (gr < 0)
+            gr += ringSize;
+        run.laggedL[j] = lagL[gr];
+        run.laggedR[j] = lagR[gr];
+        if (++g == ringSize)
+            g = 0;
+    }
+    lagWriteIndex = g;
+
+    // Makeup, mix, null test, engagement and bypass.
+    auto render = [&] (const float* v, const float* vdry, const float* lagged, float* out)
+    {
+        if (sumFound)
+        {
+            for (int j = 0; j < len; ++j)
+            {
+                const float gain = dbToGain (run.makeup[j] - lagged[j]);
+                const float mix = run.mix[j];
+                const float y = (1.0f - mix) * v[j] + mix * gain * v[j] - run.nullFade[j] * v[j];
+                const float wet = v[j] + (y - v[j]) * run.engaged[j];
+                const float o = vdry[j] + (wet - vdry[j]) * run.activity[j];
+                out[j] = isFinite (o) ? o : 0.0f;
+            }
+        }
+        else
+        {
+            for (int j = 0; j < len; ++j)
+            {
+                const float o = vdry[j] + (v[j] - vdry[j]) * run.activity[j];
+                out[j] = isFinite (o) ? o : 0.0f;
+            }
+        }
+    };
+    render (run.ld, run.ldry, run.laggedL, outL + run.offset);
+    if (ctx.stereo)
+        render (run.rd, run.rdry, run.laggedR, outR + run.offset);
+}
+
 ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<float>& buffer, const BlockContext& ctx)
 {
     LoopResult res;
@@ -111,198 +350,76 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
     const float* const inDryR = dryScratch.getReadPointer (1);
     const float* const inTrimL = trimScratch.getReadPointer (0);
     const float* const inTrimR = trimScratch.getReadPointer (1);
-    const float* const decA = decisionScratch.getReadPointer (0);
-    const float* const decB = decisionScratch.getReadPointer (1);
     float* const outL = buffer.getWritePointer (0);
     float* const outR = ctx.stereo ? buffer.getWritePointer (1) : nullptr;
-
-    float* const trimLineL = delayTrimL.data();
-    float* const trimLineR = delayTrimR.data();
-    float* const dryLineL = delayDryL.data();
-    float* const dryLineR = delayDryR.data();
     int32_t* const ring = settingsRing.data();
-    const RemoteSettings* const records = blockRecords.data();
-    float* const lagL = lagRingL.data();
-    float* const lagR = lagRingR.data();
 
-    // Locals rather than members: the compiler keeps them in registers across the
-    // compressor calls and the stores into the rings.
+    // The ramps live in a local copy for the loop (kept in registers across compressor calls).
     Ramps r = ramps;
-    float heldL = heldDecisionL, heldR = heldDecisionR, heldW = heldWeight;
-    const bool stereo = ctx.stereo;
-    const bool decisionOk = ctx.decisionOk;
-    const int lat = latency, delayLen = delayLength, lagLen = lagLength;
-    const float lagSamplesPerUnit = 200.0f * 0.001f * ctx.rate;
-    const int maxLag = lagLen - 1;
-    float lastLagAmount = -1.0f;
-    int lagOffset = 0;
-    bool ratioDone = false;
-    int w = writeIndex;
-    int g = lagWriteIndex;
-
     r.engagedFade.setTargetValue (ctx.engaged ? 1.0f : 0.0f);
+    bool ratioDone = false;
 
-    for (int k = 0; k < ctx.n; ++k)
+    // A run never spans more than `latency` samples, so everything it reads from the delay
+    // lines and the settings ring was written before the run started.
+    const int maxRun = std::min (kRunLength, latency);
+    int w = writeIndex;
+    Run run;
+
+    for (int k = 0; k < ctx.n; k += run.len)
     {
-        int i = w - lat;
+        int i = w - latency;
         if (i < 0)
-            i += delayLen;
+            i += delayLength;
 
-        const float lagAmount = r.lag.getNextValue();
-        if (lagAmount != lastLagAmount)
+        const int32_t curIndex = ring[i];
+        const int limit = std::min (maxRun, ctx.n - k);
+        int len = 1;
+        for (int probe = i + 1; len < limit; ++probe, ++len)
         {
-            lastLagAmount = lagAmount;
-            lagOffset = std::min ((int) std::nearbyint (lagAmount * lagSamplesPerUnit), maxLag);
+            if (probe == delayLength)
+                probe = 0;
+            if (ring[probe] != curIndex)
+                break;
         }
-        int gr = g - lagOffset;
-        if (gr < 0)
-            gr += lagLen;
+        run.len = len;
+        run.offset = k;
+        const RemoteSettings& cur = blockRecords[(size_t) curIndex];
 
-        const RemoteSettings& cur = records[ring[i]];
-        ring[w] = recordIndex;
-
-        const float ld = trimLineL[i];
-        const float rd = trimLineR[i];
-        const float ldry = dryLineL[i];
-        const float rdry = dryLineR[i];
-        trimLineL[w] = inTrimL[k];
-        trimLineR[w] = inTrimR[k];
-        dryLineL[w] = inDryL[k];
-        dryLineR[w] = inDryR[k];
-        res.maxDelayed = std::max (res.maxDelayed, std::abs (ld));
-        if (stereo)
-            res.maxDelayed = std::max (res.maxDelayed, std::abs (rd));
-
-        const bool sumFound = cur.sumFound;
-        float grL = 0.0f, grR = 0.0f, grK = 0.0f;
-        if (sumFound)
+        float maxDelayed = res.maxDelayed;
+        for (int j = 0; j < len; ++j)
         {
-            if (cur.serial != appliedSerial || ctx.hpfHz != appliedHpf || ctx.lpfHz != appliedLpf)
-            {
-                applyRecordToCompressors (cur, ctx.hpfHz, ctx.lpfHz, r);
-                overrideRatio (cur, ctx.ownLevelDb);
-                ratioDone = true;
-            }
-            else if (! ratioDone)
-            {
-                overrideRatio (cur, ctx.ownLevelDb);
-                ratioDone = true;
-            }
-
-            grL = compLeft.processStereoSample (ld, ld);
-            float ratio = compLeft.effectiveRatio;
-            float level = compLeft.levelDb;
-            if (stereo)
-            {
-                grR = compRight.processStereoSample (rd, rd);
-                grK = compLinked.processStereoSample (ld, rd);
-                ratio = std::max (ratio, compRight.effectiveRatio);
-                level = std::max (level, compRight.levelDb);
-            }
-            else
-            {
-                grR = grL;
-                grK = compLinked.processStereoSample (ld, ld);
-            }
-            res.maxRatio = std::max ({ res.maxRatio, ratio, compLinked.effectiveRatio });
-            res.maxLevelDb = std::max ({ res.maxLevelDb, level, compLinked.levelDb });
-
-            if (compLeft.attacking)
-            {
-                res.attacking = true;
-                res.releasing = false;
-            }
-            else if (compLeft.releasing)
-            {
-                res.releasing = true;
-                res.attacking = false;
-            }
-            res.lastThresholdDb = cur.compressor.thresholdDb;
+            run.ld[j] = delayTrimL[(size_t) i];
+            run.rd[j] = delayTrimR[(size_t) i];
+            run.ldry[j] = delayDryL[(size_t) i];
+            run.rdry[j] = delayDryR[(size_t) i];
+            delayTrimL[(size_t) w] = inTrimL[k + j];
+            delayTrimR[(size_t) w] = inTrimR[k + j];
+            delayDryL[(size_t) w] = inDryL[k + j];
+            delayDryR[(size_t) w] = inDryR[k + j];
+            ring[w] = recordIndex;
+            maxDelayed = std::max (maxDelayed, std::abs (run.ld[j]));
+            if (ctx.stereo)
+                maxDelayed = std::max (maxDelayed, std::abs (run.rd[j]));
+            if (++i == delayLength)
+                i = 0;
+            if (++w == delayLength)
+                w = 0;
         }
+        res.maxDelayed = maxDelayed;
 
-        const float makeupDb = r.makeup.getNextValue();
-        const float mix = r.mix.getNextValue();
-        const float nullFade = r.nullFade.getNextValue();
-        const float engagement = r.engagedFade.getNextValue();
-        const float activity = r.bypass.getNextValue();
-
-        // Joined decision for this sample.
-        const bool packedLayout = cur.packed && sumFound;
-        float decL, decR, weight;
-        if (decisionOk)
-        {
-            if (packedLayout)
-            {
-                decL = std::clamp (finiteOrZero (decA[k]), 0.0f, kMaxReductionDb);
-                decR = finiteOrZero (decB[k]);
-                weight = r.cohesion.getNextValue();
-            }
-            else
-            {
-                // Earlier layout: the first channel carries the weight, the second one reduction.
-                weight = std::clamp (finiteOrZero (decA[k]), 0.0f, 1.0f);
-                decL = decR = finiteOrZero (decB[k]);
-            }
-            heldL = decL;
-            heldR = decR;
-            heldW = weight;
-            r.decisionFade.setTargetValue (sumFound ? 1.0f : 0.0f);
-        }
+        if (cur.sumFound)
+            runLocalDetectors (run, cur, ctx, r, ratioDone, res);
         else
         {
-            decL = heldL;
-            decR = heldR;
-            weight = packedLayout ? r.cohesion.getNextValue() : heldW;
-            r.decisionFade.setTargetValue (0.0f);
-        }
-        float coh = r.decisionFade.getNextValue() * weight;
-        coh = std::isfinite (coh) ? std::clamp (coh, 0.0f, 1.0f) : 0.0f;
-
-        const float dryWet = r.dryWet.getNextValue();
-        const float sendShare = r.sendToSum.getNextValue();
-        const float link = std::clamp (r.link.getNextValue(), 0.0f, 1.0f);
-
-        const float localL = limitReduction ((grL + (grK - grL) * link) * dryWet);
-        const float joinedL = limitReduction (sendShare * decL);
-        lagL[g] = localL + (joinedL - localL) * coh;
-        res.maxGrL = std::max (res.maxGrL, lagL[g]);
-
-        auto render = [&] (float v, float vdry, float reduction)
-        {
-            float y = v;
-            if (sumFound)
-            {
-                const float gain = dbToGain (makeupDb - reduction);
-                y = (1.0f - mix) * v + mix * gain * v;
-                y -= nullFade * v;
-            }
-            const float wet = v + (y - v) * engagement;
-            const float out = vdry + (wet - vdry) * activity;
-            return std::isfinite (out) ? out : 0.0f;
-        };
-
-        outL[k] = render (ld, ldry, lagL[gr]);
-
-        if (stereo)
-        {
-            const float localR = limitReduction ((grR + (grK - grR) * link) * dryWet);
-            const float joinedR = limitReduction (sendShare * decR);
-            lagR[g] = localR + (joinedR - localR) * coh;
-            res.maxGrR = std::max (res.maxGrR, lagR[g]);
-            outR[k] = render (rd, rdry, lagR[gr]);
+            std::fill (run.grL, run.grL + len, 0.0f);
+            std::fill (run.grR, run.grR + len, 0.0f);
+            std::fill (run.grK, run.grK + len, 0.0f);
         }
 
-        if (++w == delayLen)
-            w = 0;
-        if (++g == lagLen)
-            g = 0;
+        renderRun (run, cur, ctx, r, outL, outR, res);
     }
 
     ramps = r;
-    heldDecisionL = heldL;
-    heldDecisionR = heldR;
-    heldWeight = heldW;
     writeIndex = w;
-    lagWriteIndex = g;
     return res;
 }

@@ -89,8 +89,8 @@ void ZQRSendProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     currentRate = sampleRate > 0.0 ? sampleRate : kFallbackRate;
     lagLength = sampleRate > 0.0 ? juce::jmax ((int) std::ceil (0.2 * sampleRate), 1) + 1 : 9601;
-    lagRingL.assign ((size_t) lagLength, 0.0f);
-    lagRingR.assign ((size_t) lagLength, 0.0f);
+    lagRingL.assign ((size_t) (lagLength + kRunLength), 0.0f);
+    lagRingR.assign ((size_t) (lagLength + kRunLength), 0.0f);
     lagWriteIndex = 0;
 
     for (auto* scratch : { &dryScratch, &trimScratch, &decisionScratch })

@@ -102,6 +102,11 @@ private:
     bool updateLiveness (const BlockContext& ctx);
     void buildBlockRecord (BlockContext& ctx);
     LoopResult runSampleLoop (juce::AudioBuffer<float>& buffer, const BlockContext& ctx);
+    struct Run;
+    void runLocalDetectors (Run& run, const RemoteSettings& cur, const BlockContext& ctx, Ramps& r, bool& ratioDone,
+                            LoopResult& res);
+    void renderRun (Run& run, const RemoteSettings& cur, const BlockContext& ctx, Ramps& r, float* outL, float* outR,
+                    LoopResult& res);
     void finishBlock (const BlockContext& ctx, const LoopResult& loop);
 
     // Per-sample helpers.
@@ -142,6 +147,10 @@ private:
     int nextRecordIndex = 0;
     int writeIndex = 0;
 
+    // Lag rings of the applied reduction. They hold one run of the per-sample loop more than
+    // lagLength, so that a run can be written before it is read back; the longest lag stays
+    // lagLength - 1 samples.
+    static constexpr int kRunLength = 64;
     std::vector<float> lagRingL, lagRingR;
     int lagWriteIndex = 0;
 
