@@ -1,6 +1,7 @@
 #include "SumEditorSupport.h"
 
 #include "prefs/ZQRSettings.h"
+#include "prefs/ZQRUpdateCheck.h"
 
 namespace juce
 {
@@ -304,4 +305,20 @@ TEST_F (EditorFixture, StoppedTransportDarkensLampsKeepsCollapseAndHoldsTheMeter
     EXPECT_FLOAT_EQ (editor->collapseDepth(), 2.5f);
     EXPECT_TRUE (editor->getMeter().hold);
     EXPECT_FLOAT_EQ (editor->getMeter().getCurrentDb (0), 6.0f);   // frozen on hold
+}
+
+TEST_F (EditorFixture, UpdateButtonShowsExactlyWhileAnUpdateIsKnown)
+{
+    auto& known = zqrupdate::updateState().updateAvailable;
+    const bool before = known.load();
+
+    known.store (true);
+    tickAt (100);
+    EXPECT_TRUE (editor->getUpdateButton().isVisible());
+    EXPECT_EQ (editor->getUpdateButton().getButtonText(), "Update Available");
+
+    known.store (false);
+    tickAt (200);
+    EXPECT_FALSE (editor->getUpdateButton().isVisible());
+    known.store (before);
 }

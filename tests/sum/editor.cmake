@@ -18,3 +18,11 @@ zqr_gtest(sum_editor_test
   LIBS ${zqr_sum_editor_test_libs}
   LABELS sum
   WRAPPER ${ZQR_PRIVATE_SHM})
+
+# The real warning boxes need a display.
+find_package(X11 REQUIRED)
+zqr_gtest(sum_editor_dialog_test
+  SOURCES SumEditorSupport.cpp SumEditorSupport.h SumEditorDialogTest.cpp SumTestRegion.cpp
+  LIBS zqr_sum X11::X11
+  LABELS sum gui
+  WRAPPER ${ZQR_PRIVATE_SHM} xvfb-run -a -s "-noreset -screen 0 1920x1200x24")
