@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -70,6 +72,8 @@ struct AllocationCase
     int channels;
     bool bypassed;
 };
+
+std::ostream& operator<< (std::ostream& os, const AllocationCase& c) { return os << "mode " << c.mode << " channels " << c.channels << (c.bypassed ? " bypassed" : ""); }
 
 class SendAllocation : public ::testing::TestWithParam<AllocationCase> {};
 

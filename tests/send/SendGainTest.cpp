@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 #include <memory>
 #include <vector>
@@ -27,6 +29,8 @@ struct GainCase
     bool nullTest;
     float expectedGain;
 };
+
+std::ostream& operator<< (std::ostream& os, const GainCase& c) { return os << c.name; }
 
 class SendOutputGain : public ::testing::TestWithParam<GainCase> {};
 
@@ -86,6 +90,8 @@ struct DensityCase
     float expectedRatio;
 };
 
+std::ostream& operator<< (std::ostream& os, const DensityCase& c) { return os << c.activeSends << " active of " << c.others.size() + 1; }
+
 class SendDensity : public ::testing::TestWithParam<DensityCase> {};
 
 TEST_P (SendDensity, RatioFollowsTheShareOfActiveSendsOnTheBus)
@@ -131,6 +137,8 @@ struct PeerCase
     float expectedRatio;
 };
 
+std::ostream& operator<< (std::ostream& os, const PeerCase& c) { return os << "bus level " << c.busLevelDb; }
+
 class SendPeer : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P (SendPeer, TrackAboveTheBusReferenceGetsAHigherRatio)
@@ -159,6 +167,8 @@ struct LagCase
     float lag;
     int delaySamples;
 };
+
+std::ostream& operator<< (std::ostream& os, const LagCase& c) { return os << "lag " << c.lag; }
 
 class SendLag : public ::testing::TestWithParam<LagCase> {};
 
@@ -225,6 +235,8 @@ struct SendToSumCase
     float appliedDb;
 };
 
+std::ostream& operator<< (std::ostream& os, const SendToSumCase& c) { return os << c.sendToSum << (c.advanced ? " advanced" : ""); }
+
 class SendToSum : public ::testing::TestWithParam<SendToSumCase> {};
 
 TEST_P (SendToSum, ScalesTheJoinedReductionAndIsPublishedForTheSum)
@@ -262,6 +274,8 @@ struct DryWetCase
     bool advanced;
     float share; // of the full local reduction
 };
+
+std::ostream& operator<< (std::ostream& os, const DryWetCase& c) { return os << c.dryWet << (c.advanced ? " advanced" : ""); }
 
 class SendDryWet : public ::testing::TestWithParam<DryWetCase> {};
 

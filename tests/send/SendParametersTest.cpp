@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 static auto* const bridgeRegion = ::testing::AddGlobalTestEnvironment (new zqrtest::BridgeTestRegion ("send"));
 
 namespace
@@ -14,6 +16,8 @@ struct TextCase
     float value;
     const char* expected;
 };
+
+std::ostream& operator<< (std::ostream& os, const TextCase& c) { return os << c.id << "=" << c.value; }
 
 class SendParameterText : public ::testing::TestWithParam<TextCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 juce::MemoryBlock stateOf (ZQRSendProcessor& proc)
@@ -60,6 +62,8 @@ struct IdentityCase
     const char* attribute; // nullptr: no attribute at all
     int expected;          // 0: the identity the instance already had
 };
+
+std::ostream& operator<< (std::ostream& os, const IdentityCase& c) { return os << (c.attribute != nullptr ? c.attribute : "<none>"); }
 
 class SendStateIdentity : public ::testing::TestWithParam<IdentityCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 using namespace zqrtest;
@@ -22,6 +24,8 @@ struct ClickCase
     int block;
     int offset;
 };
+
+std::ostream& operator<< (std::ostream& os, const ClickCase& c) { return os << "block " << c.block << " offset " << c.offset; }
 
 class SendClickAlignment : public ::testing::TestWithParam<ClickCase> {};
 
@@ -58,6 +62,8 @@ struct LateCase
     bool used;
 };
 
+std::ostream& operator<< (std::ostream& os, const LateCase& c) { return os << c.blocksLate << " blocks late"; }
+
 class SendLateDecision : public ::testing::TestWithParam<LateCase> {};
 
 TEST_P (SendLateDecision, NewestDecisionStandsInWhenAtMostEightBlocksLate)
@@ -88,6 +94,8 @@ struct JumpCase
     int64_t position;
     bool engaged;
 };
+
+std::ostream& operator<< (std::ostream& os, const JumpCase& c) { return os << "position " << c.position; }
 
 class SendBelowLatency : public ::testing::TestWithParam<JumpCase> {};
 
