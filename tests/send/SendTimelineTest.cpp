@@ -53,8 +53,35 @@ TEST_P (SendClickAlignment, ClickLeavesOneLatencyLaterWithTheDecisionStampedAtIt
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, SendClickAlignment,
-                          ::testing::Values (ClickCase { 64, 0 }, ClickCase { 64, 37 }, ClickCase { 256, 255 },
+                          ::testing::Values (ClickCase { 8, 3 }, ClickCase { 64, 0 }, ClickCase { 64, 37 },
+                                             ClickCase { 256, 255 },
                                              ClickCase { 512, 100 }));
+
+TEST (SendClickAlignmentUnevenBlocks, HostBlocksShorterThanAnnouncedKeepAudioAndDecisionAligned)
+{
+    SendHarness h (256);
+    SimulatedSum sum (kSumSlot, joinedOnly());
+    auto decision = [] (int64_t p) { return 3.0f + (float) (p % 7); };
+    // Publishes generously behind the host position, whatever the block length.
+    h.beforeBlock = [&] (int64_t pos, int) { sum.publishDecision (pos - 4096, 4096, decision, decision); };
+
+    const int latency = h.latency();
+    const int lengths[] = { 100, 256, 37, 200, 1 };
+    const int64_t click = h.next + 6000;
+    auto input = [click] (int64_t q, int) { return q == click ? 1.0f : 0.0f; };
+    for (int b = 0; h.next < click + latency + 600; ++b)
+    {
+        const int n = lengths[b % 5];
+        h.runBlock (h.next, input, n);
+        h.next += n;
+    }
+
+    for (int64_t q = click - 8; q <= click + latency + 8; ++q)
+    {
+        const float expected = q == click + latency ? dbToGain (-decision (click)) : 0.0f;
+        ASSERT_NEAR (h.out (q, 1), expected, 1e-6f) << "position " << q;
+    }
+}
 
 struct LateCase
 {
