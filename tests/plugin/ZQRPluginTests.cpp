@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
 
 using namespace zqrtest;
 
@@ -230,6 +233,32 @@ TEST_P (DeliverableTest, LegalCallOrdersDoNotCrash)
     EXPECT_EQ (block.run (*p, &transport), CLAP_PROCESS_CONTINUE);
     p->active = p->processing = false;
     p.reset();
+}
+
+// The backplates travel inside the shared objects: the Sum carries both, the Send only its own.
+TEST_P (DeliverableTest, CarriesItsBackplates)
+{
+    std::ifstream file (d().path, std::ios::binary);
+    const std::string bytes ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE (bytes.empty());
+
+    std::set<std::pair<uint32_t, uint32_t>> pngSizes;
+    const std::string signature ("\x89PNG\r\n\x1a\n", 8);
+    for (auto at = bytes.find (signature); at != std::string::npos; at = bytes.find (signature, at + 1))
+    {
+        if (at + 24 > bytes.size() || bytes.compare (at + 12, 4, "IHDR") != 0)
+            continue;
+        const auto be32 = [&] (size_t i)
+        {
+            return (uint32_t) (uint8_t) bytes[i] << 24 | (uint32_t) (uint8_t) bytes[i + 1] << 16
+                 | (uint32_t) (uint8_t) bytes[i + 2] << 8 | (uint32_t) (uint8_t) bytes[i + 3];
+        };
+        pngSizes.emplace (be32 (at + 16), be32 (at + 20));
+    }
+
+    const std::pair<uint32_t, uint32_t> sumPlate { 1323, 1189 }, sendPlate { 756, 2079 };
+    EXPECT_EQ (pngSizes.count (sendPlate), 1u);
+    EXPECT_EQ (pngSizes.count (sumPlate), &d() == &kSum ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, DeliverableTest, ::testing::Values (&kSum, &kSend),
