@@ -3,6 +3,7 @@
 #include "plugin/KeepResourceTable.h"
 #include "plugin/PluginIdentity.h"
 #include "plugin/clap/ClapDescriptor.h"
+#include "prefs/ZQRUpdateCheck.h"
 #include "send/ZQRSendProcessor.h"
 
 namespace zqrclap
@@ -25,6 +26,12 @@ const clap_plugin_descriptor_t& pluginDescriptor()
     return descriptor;
 }
 
+}
+
+// A Send never contacts the update server; it only shows what a Sum has cached.
+bool zqrupdate::updateCheckEnabledInThisBuild()
+{
+    return false;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

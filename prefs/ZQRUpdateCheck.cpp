@@ -109,10 +109,16 @@ UpdateState& updateState()
     return *state;
 }
 
+__attribute__ ((weak)) bool updateCheckEnabledInThisBuild()
+{
+    return true;
+}
+
 void startUpdateCheck()
 {
-   #if ZQR_UPDATE_CHECK_DISABLED
-   #else
+    if (! updateCheckEnabledInThisBuild())
+        return;
+
     auto& state = updateState();
     const std::lock_guard<std::mutex> lock (state.stateLock);
 
@@ -125,7 +131,6 @@ void startUpdateCheck()
     state.cancelRequested = false;
     state.running = true;
     state.thread = std::thread (runCheck);
-   #endif
 }
 
 void cancelPendingUpdateCheck()

@@ -13,10 +13,14 @@
 // Cached in the settings file: "lastVersionCheckDate", "lastVersionCheckBuild",
 // "latestKnownVersion" (default kBuildVersion) and "latestKnownDownloadUrl".
 //
-// The Send plug-in links the variant of this library built with ZQR_UPDATE_CHECK_DISABLED,
-// in which startUpdateCheck() does nothing: a Send only shows what a Sum has cached.
+// In the Send plug-in startUpdateCheck() does nothing: a Send only shows what a Sum has cached.
 namespace zqrupdate
 {
+/** Whether this build may contact the update server. This library defines it weakly as
+    true; the Send plug-in's entry defines it as false. One library serves both builds, so
+    a binary that holds a Sum and a Send (tests, tools) never links two copies of it. */
+bool updateCheckEnabledInThisBuild();
+
 /** Process-wide state of the check; created on first use and never freed. */
 struct UpdateState
 {

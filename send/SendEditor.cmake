@@ -10,4 +10,4 @@ target_sources(zqr_send PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BusMismatchWatch.cpp ${CMAKE_CURRENT_LIST_DIR}/BusMismatchWatch.h
   ${CMAKE_CURRENT_LIST_DIR}/BusMismatchDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/BusMismatchDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/SendBackplate.cpp ${CMAKE_CURRENT_LIST_DIR}/SendBackplate.h)
-target_link_libraries(zqr_send PUBLIC zqr_ui zqr_prefs_send)
+target_link_libraries(zqr_send PUBLIC zqr_ui zqr_prefs)

@@ -6,7 +6,12 @@
 
 using namespace zqrupdate;
 
-// The Send plug-in's build of the same library.
+// The Send plug-in's build: its entry switches the check off exactly like this.
+bool zqrupdate::updateCheckEnabledInThisBuild()
+{
+    return false;
+}
+
 TEST (SendBuildUpdateCheck, StartDoesNothingButTheCachedAnswerIsShown)
 {
     TempHome home;
