@@ -22,6 +22,18 @@ Slot* openRegion()
     if (fd < 0)
         return nullptr;
 
+    // A region someone else created (another user could pre-create it world-writable to
+    // listen in or inject decisions) is refused; our own, left wider open by an older build,
+    // is narrowed to owner-only.
+    struct stat owner {};
+    if (::fstat (fd, &owner) != 0 || owner.st_uid != ::geteuid())
+    {
+        ::close (fd);
+        return nullptr;
+    }
+    if ((owner.st_mode & 077) != 0)
+        (void) ::fchmod (fd, 0600);
+
     (void) ::ftruncate (fd, (off_t) kRegionBytes);
 
     // A shorter object (another owner's, or a read-only leftover) would map fine and then
@@ -55,7 +67,7 @@ bool tryClaim (Slot& s, int32_t stamp)
     int32_t expected = 0;
     if (! s.owner.compare_exchange_strong (expected, stamp))
         return false;
-    s.reserved = (int32_t) ::getpid();
+    s.reserved.store ((int32_t) ::getpid(), std::memory_order_relaxed);
     s.writeEnd.store (0, std::memory_order_release);
     for (auto& p : s.params)
         p = 0.0f;

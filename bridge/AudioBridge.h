@@ -19,7 +19,9 @@ constexpr int kNumParams = 16;
 struct Slot
 {
     std::atomic<int32_t> owner;   // 0 = free, else the claimer's stamp
-    int32_t reserved;             // process id of the claimer (0 when written by an older build)
+    // Process id of the claimer (0 when written by an older build). Atomic because sweepers
+    // in other threads read it while a claimer writes it.
+    std::atomic<int32_t> reserved;
     std::atomic<int64_t> writeEnd;
     std::atomic<int32_t> info;
     float params[kNumParams];

@@ -68,7 +68,7 @@ int sweepDeadOwners()
         Slot& slot = base[i];
         Sighting& seen = sightings[i];
         const int32_t owner = slot.owner.load (std::memory_order_acquire);
-        const int32_t pid = slot.reserved;
+        const int32_t pid = slot.reserved.load (std::memory_order_relaxed);
 
         if (owner == 0 || pid <= 0 || pid == self || ! processIsGone (pid))
         {
