@@ -245,6 +245,36 @@ TEST_F (AdapterTest, LatencyChangeAtActivationReachesTheHost)
     EXPECT_EQ (host.restartRequests.load(), 0);
 }
 
+TEST_F (AdapterTest, LatencyChangeWhileActiveAsksForOneRestart)
+{
+    ASSERT_TRUE (instance->activate (48000.0, 128));
+    ASSERT_TRUE (instance->startProcessing());
+    const auto notifiedAtActivation = host.latencyChanged.load();
+
+    InputEvents events;
+    events.addParamValue (instance->idOf ("Steps"), 10.0);
+    StereoBlock block (128);
+    block.run (*instance, nullptr, &events);
+    for (int i = 0; i < 5; ++i)
+        block.run (*instance, nullptr);
+
+    EXPECT_EQ (host.restartRequests.load(), 1);
+    EXPECT_EQ (host.latencyChanged.load(), notifiedAtActivation) << "not allowed while active";
+
+    // The host restarts. Activating at another block size gives a latency the host has not
+    // heard of, announced during activation; the unannounced 519 never needs announcing.
+    instance->stopProcessing();
+    instance->deactivate();
+    EXPECT_EQ (instance->latency(), 519u);
+    ASSERT_TRUE (instance->activate (48000.0, 128));
+    EXPECT_EQ (instance->latency(), 512u);
+    EXPECT_EQ (host.latencyChanged.load(), notifiedAtActivation);
+    instance->deactivate();
+    ASSERT_TRUE (instance->activate (48000.0, 256));
+    EXPECT_EQ (host.latencyChanged.load(), notifiedAtActivation + 1);
+    EXPECT_EQ (host.restartRequests.load(), 1);
+}
+
 TEST_F (AdapterTest, TransportBecomesThePlayHead)
 {
     struct Row { double rate; int64_t position; uint32_t block; double bpm; };

@@ -81,6 +81,7 @@ bool AdapterTestProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 void AdapterTestProcessor::prepareToPlay (double, int maximumBlockSize)
 {
+    preparedBlockSize = maximumBlockSize;
     setLatencySamples (4 * maximumBlockSize);
 }
 
@@ -104,6 +105,11 @@ void AdapterTestProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     lastBlockSize = buffer.getNumSamples();
     lastChannels = buffer.getNumChannels();
     ++blocks;
+
+    // "Steps" at its maximum changes the latency while processing, which a host only
+    // accepts through a restart.
+    if (apvts.getRawParameterValue ("steps")->load() > 9.5f)
+        setLatencySamples (4 * preparedBlockSize + 7);
 
     const auto gainDb = apvts.getRawParameterValue ("gain")->load();
     const auto enabled = apvts.getRawParameterValue ("enabled")->load() > 0.5f;

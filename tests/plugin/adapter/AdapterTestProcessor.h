@@ -42,4 +42,7 @@ public:
 
     // Editor activity, written on the message thread.
     std::atomic<int> editorPaints { 0 }, editorTicks { 0 };
+
+private:
+    int preparedBlockSize = 0;
 };
