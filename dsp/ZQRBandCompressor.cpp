@@ -6,63 +6,18 @@
 #include <cstring>
 #include <iterator>
 
+using zqrdsp::fastLog2;
+using zqrdsp::kDbPerLog2Amplitude;
+using zqrdsp::kDbPerLog2Power;
+using zqrdsp::kFloorLevelDb;
+using zqrdsp::plainCurve;
+using zqrdsp::sanitiseSample;
+
 namespace
 {
-constexpr float kMaxInput = 1.0e6f;
-constexpr float kFloorLevelDb = -180.0f;
 constexpr double kTwoPi = 6.283185307179586476925286766559;
-// Levels in dB come from log2: 20 log10(p) = 20 log10(2) * log2(p).
-constexpr float kDbPerLog2Amplitude = 6.0205999132796239f;
-constexpr float kDbPerLog2Power = 3.0102999566398120f;
-
-// fastLog2: log2 of a positive, finite, normal float, inline and short in latency (the level
-// is taken every sample of every instance, and the library's log sits on the critical path).
-// The input is split as 2^k * z with z in [0.7, 1.4); z is divided by the centre c of its
-// sixteenth of that range, leaving r = z / c - 1 with |r| < 0.032, where four series terms
-// are exact to about 1e-8. The tables hold 1 / c rounded to float and -log2 of that rounded
-// inverse, so that z * inverse - 1 and the table agree exactly.
-constexpr int kLog2TableBits = 4;
-constexpr std::uint32_t kLog2Offset = 0x3f330000; // bits of 0.69921875
-constexpr float kLog2InverseCentre[1 << kLog2TableBits] = {
-    1.39890707f, 1.34031415f, 1.28643215f, 1.23671496f,
-    1.19069767f, 1.14798212f, 1.10822511f, 1.07112968f,
-    1.03643727f, 1.00392163f, 0.948148131f, 0.895104885f,
-    0.847682118f, 0.805031419f, 0.766467094f, 0.731428564f,
-};
-constexpr float kLog2Centre[1 << kLog2TableBits] = {
-    -0.484300137f, -0.422571182f, -0.363375366f, -0.306513011f,
-    -0.251807153f, -0.199100167f, -0.148250952f, -0.0991331562f,
-    -0.0516328029f, -0.00564664835f, 0.0768156201f, 0.159871355f,
-    0.238404736f, 0.312883019f, 0.383704245f, 0.451211125f,
-};
-
-inline float fastLog2 (float v) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &v, sizeof (bits));
-    const std::uint32_t shifted = bits - kLog2Offset;
-    const int index = (int) ((shifted >> (23 - kLog2TableBits)) & ((1u << kLog2TableBits) - 1));
-    const int exponent = (int) ((std::int32_t) shifted >> 23);
-    const std::uint32_t mantissaBits = bits - (shifted & 0xff800000u);
-    float z;
-    std::memcpy (&z, &mantissaBits, sizeof (z));
-
-    const float r = z * kLog2InverseCentre[index] - 1.0f;
-    const float r2 = r * r;
-    constexpr float c1 = 1.4426950408889634f, c2 = -0.72134752044448170f;
-    constexpr float c3 = 0.48089834696298783f, c4 = -0.36067376022224085f;
-    const float head = kLog2Centre[index] + (float) exponent + c1 * r;
-    return head + r2 * (c2 + c3 * r + c4 * r2);
-}
 
 float finiteOr (float v, float fallback) noexcept { return std::isfinite (v) ? v : fallback; }
-
-float sanitiseSample (float v) noexcept
-{
-    if (! std::isfinite (v))
-        return 0.0f;
-    return std::clamp (v, -kMaxInput, kMaxInput);
-}
 
 // One-pole smoothing coefficient for a time constant in seconds, used as y += a * (target - y).
 float smoothingCoefficient (double seconds, double sampleRate) noexcept
@@ -109,23 +64,11 @@ CurveShape makeShape (float ratio, float kneeDb) noexcept
     return shape;
 }
 
-// y(x) below the adaptive part: unchanged up to -K, the quadratic knee up to K, x / R above.
-// A hard knee is the same expression with K = 0. Written as selects, not branches: a peak
-// detector rides the waveform, so the segment changes every few samples.
-inline float plainCurve (float x, const CurveShape& shape) noexcept
-{
-    const float above = x * shape.inverseRatio;
-    const float d = x + shape.kneeEnd;
-    const float knee = x + shape.kneeScale * d * d;
-    const float y = x < shape.kneeEnd ? knee : above;
-    return x <= -shape.kneeEnd ? x : y;
-}
-
 // y(x) on the adaptive part, x > P = max(R, K): P / R plus the integral of 1 / R(u) from P to x.
-float adaptiveCurve (float x, float r, float p, const CurveShape& shape, double sqrtD, double integralAtP) noexcept
+float adaptiveCurve (float x, float r, float p, float inverseRatio, double sqrtD, double integralAtP) noexcept
 {
     const float integral = (float) (adaptiveIntegral (x, r, sqrtD) - integralAtP);
-    return p * shape.inverseRatio + integral;
+    return p * inverseRatio + integral;
 }
 
 ZQRBandCompressor::Params sanitised (ZQRBandCompressor::Params p) noexcept
@@ -226,127 +169,87 @@ float ZQRBandCompressor::filterChannel (float v, float* state) const
     return sanitiseSample (v);
 }
 
-float ZQRBandCompressor::processStereoSample (float left, float right)
+float ZQRBandCompressor::filteredLevelDb (float left, float right)
 {
     left = sanitiseSample (left);
     right = sanitiseSample (right);
-
     if (hpfOn || lpfOn)
     {
         left = filterChannel (left, filterL);
         right = filterChannel (right, filterR);
     }
 
-    float level;
-    if (params.detector == 1)
-    {
-        meanSqL += aRms * (left * left - meanSqL);
-        if (! (meanSqL >= 0.0f) || ! std::isfinite (meanSqL))
-            meanSqL = 0.0f;
+    if (params.detector != 1)
+        return kDbPerLog2Amplitude * fastLog2 (std::max (std::max (std::abs (left), std::abs (right)), 1.0e-9f));
 
-        meanSqR += aRms * (right * right - meanSqR);
-        float p = std::max (meanSqL, 1.0e-12f);
-        if (! (meanSqR >= 0.0f) || ! std::isfinite (meanSqR))
-            meanSqR = 0.0f;
-        else
-            p = std::max (p, meanSqR);
-        level = kDbPerLog2Power * fastLog2 (p);
-    }
+    meanSqL += aRms * (left * left - meanSqL);
+    if (! (meanSqL >= 0.0f) || ! std::isfinite (meanSqL))
+        meanSqL = 0.0f;
+
+    meanSqR += aRms * (right * right - meanSqR);
+    float p = std::max (meanSqL, 1.0e-12f);
+    if (! (meanSqR >= 0.0f) || ! std::isfinite (meanSqR))
+        meanSqR = 0.0f;
     else
-    {
-        const float p = std::max (std::max (std::fabs (left), std::fabs (right)), 1.0e-9f);
-        level = kDbPerLog2Amplitude * fastLog2 (p);
-    }
-    if (! std::isfinite (level))
-        level = kFloorLevelDb;
-    levelDb = level;
+        p = std::max (p, meanSqR);
 
-    // Static curve. The ratio is read here every sample: the owner may overwrite it directly.
-    const float r = std::max (params.ratio, 1.0f);
-    const float x = level - params.thresholdDb;
-    if (params.ratio != shapeRatio || params.kneeDb != shapeKnee)
-    {
-        const CurveShape fresh = makeShape (params.ratio, params.kneeDb);
-        shapeInverseRatio = fresh.inverseRatio;
-        shapeKneeEnd = fresh.kneeEnd;
-        shapeKneeScale = fresh.kneeScale;
-        shapeRatio = params.ratio;
-        shapeKnee = params.kneeDb;
-    }
-    const CurveShape shape { shapeInverseRatio, shapeKneeEnd, shapeKneeScale };
+    const float level = kDbPerLog2Power * fastLog2 (p);
+    return std::isfinite (level) ? level : kFloorLevelDb;
+}
 
-    float y;
-    if (params.adaptive)
-    {
-        effectiveRatio = x < r ? r : r + (2.0f * x / r + r / x) / 3.0f;
-        const float p = std::max (r, shape.kneeEnd);
-        if (x > p)
-        {
-            if (r != adaptiveRatio || shape.kneeEnd != adaptiveKneeEnd)
-            {
-                adaptiveRatio = r;
-                adaptiveKneeEnd = shape.kneeEnd;
-                adaptiveSqrtD = sqrtOfD (r);
-                adaptiveIntegralAtP = adaptiveIntegral (p, r, adaptiveSqrtD);
-            }
-            y = adaptiveCurve (x, r, p, shape, adaptiveSqrtD, adaptiveIntegralAtP);
-        }
-        else
-        {
-            y = plainCurve (x, shape);
-        }
-    }
-    else
-    {
-        effectiveRatio = r;
-        y = plainCurve (x, shape);
-    }
+void ZQRBandCompressor::refreshShape()
+{
+    const CurveShape fresh = makeShape (params.ratio, params.kneeDb);
+    shapeInverseRatio = fresh.inverseRatio;
+    shapeKneeEnd = fresh.kneeEnd;
+    shapeKneeScale = fresh.kneeScale;
+    shapeRatio = params.ratio;
+    shapeKnee = params.kneeDb;
+}
 
-    const float rawTarget = x - y;
-    const bool targetUsable = rawTarget >= 0.0f && std::isfinite (rawTarget);
-    const float target = targetUsable ? rawTarget : 0.0f;
+float ZQRBandCompressor::adaptiveCurveY (float x, float r)
+{
+    effectiveRatio = x < r ? r : r + (2.0f * x / r + r / x) / 3.0f;
+    const float p = std::max (r, shapeKneeEnd);
+    if (! (x > p))
+        return plainCurve (x, shapeInverseRatio, shapeKneeEnd, shapeKneeScale);
 
-    float releaseCoefficient = aRelease;
-    if (params.autoRelease)
+    if (r != adaptiveRatio || shapeKneeEnd != adaptiveKneeEnd)
     {
-        if (targetUsable && target > 0.01f)
-        {
-            fastTrack += aFast10 * (target - fastTrack);
-            slowTrack += aSlow300 * (target - slowTrack);
-            const double d = std::fabs (fastTrack - slowTrack);
-            deviation += (deviation < d ? aDevRise : aDevFall) * (d - deviation);
-        }
-        const float blend = std::clamp ((float) deviation / 3.0f, 0.0f, 1.0f);
-        releaseCoefficient = aSlowRelease + (aFastRelease - aSlowRelease) * blend;
+        adaptiveRatio = r;
+        adaptiveKneeEnd = shapeKneeEnd;
+        adaptiveSqrtD = sqrtOfD (r);
+        adaptiveIntegralAtP = adaptiveIntegral (p, r, adaptiveSqrtD);
     }
+    return adaptiveCurve (x, r, p, shapeInverseRatio, adaptiveSqrtD, adaptiveIntegralAtP);
+}
 
-    base += aBase80 * (target - base);
-    if (params.collapse > 0.001f)
+float ZQRBandCompressor::autoReleaseCoefficient (float target, bool targetUsable)
+{
+    if (targetUsable && target > 0.01f)
     {
-        const float excess = std::max (target - base - 3.0f, 0.0f);
-        const float goal = std::min (params.collapse * 0.6f * excess, 4.0f);
-        extra += (extra < goal ? aTransRise : aTransFall) * (goal - extra);
+        fastTrack += aFast10 * (target - fastTrack);
+        slowTrack += aSlow300 * (target - slowTrack);
+        const double d = std::fabs (fastTrack - slowTrack);
+        deviation += (deviation < d ? aDevRise : aDevFall) * (d - deviation);
     }
-    else
-    {
-        extra = 0.0f;
-    }
+    const float blend = std::clamp ((float) deviation / 3.0f, 0.0f, 1.0f);
+    return aSlowRelease + (aFastRelease - aSlowRelease) * blend;
+}
 
-    const float delta = target - env;
-    attacking = delta > 0.05f;
-    releasing = delta < -0.05f;
-    env += delta * (delta > 0.0f ? aAttack : releaseCoefficient);
+void ZQRBandCompressor::updateCollapse (float target)
+{
+    const float excess = std::max (target - base - 3.0f, 0.0f);
+    const float goal = std::min (params.collapse * 0.6f * excess, 4.0f);
+    extra += (extra < goal ? aTransRise : aTransFall) * (goal - extra);
+}
 
-    const float result = env + extra;
-    if (! std::isfinite (result))
-    {
-        env = base = extra = 0.0f;
-        fastTrack = slowTrack = deviation = 0.0;
-        collapseDb = 0.0f;
-        return 0.0f;
-    }
-    collapseDb = extra;
-    return std::max (result, 0.0f);
+float ZQRBandCompressor::resetAfterNonFinite()
+{
+    env = base = extra = 0.0f;
+    fastTrack = slowTrack = deviation = 0.0;
+    collapseDb = 0.0f;
+    return 0.0f;
 }
 
 float ZQRBandCompressor::outputLevelDb (float inputDb, float thresholdDb, float ratio, float kneeDb, bool adaptive)
@@ -358,7 +261,7 @@ float ZQRBandCompressor::outputLevelDb (float inputDb, float thresholdDb, float 
     if (adaptive && x > p)
     {
         const double sqrtD = sqrtOfD (r);
-        return thresholdDb + adaptiveCurve (x, r, p, shape, sqrtD, adaptiveIntegral (p, r, sqrtD));
+        return thresholdDb + adaptiveCurve (x, r, p, shape.inverseRatio, sqrtD, adaptiveIntegral (p, r, sqrtD));
     }
-    return thresholdDb + plainCurve (x, shape);
+    return thresholdDb + plainCurve (x, shape.inverseRatio, shape.kneeEnd, shape.kneeScale);
 }

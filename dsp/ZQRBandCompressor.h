@@ -31,6 +31,29 @@ public:
 
     static float outputLevelDb (float inputDb, float thresholdDb, float ratio, float kneeDb, bool adaptive);
 
+    // A run of samples through the three detectors of a stereo owner, side by side in SIMD
+    // lanes: `leftOnly` fed (left, left), `rightOnly` fed (right, right), `linked` fed (left,
+    // right). Every state and readable result ends as if processStereoSample had been called
+    // on each instance for each sample in turn.
+    struct TrioRun
+    {
+        const float* left = nullptr;
+        const float* right = nullptr;
+        int numSamples = 0;
+        float* reductionLeft = nullptr;
+        float* reductionRight = nullptr;
+        float* reductionLinked = nullptr;
+        // Running over the run, carried in and out: the largest levelDb and effectiveRatio of
+        // any instance after any sample, and 1 / 2 when `leftOnly` was last attacking / releasing.
+        float maxLevelDb = -180.0f;
+        float maxRatio = 0.0f;
+        int leftDirection = 0;
+    };
+    // Returns false, touching nothing, when the three differ in settings or use the adaptive
+    // curve or auto release (the caller then runs them one by one).
+    static bool processTrio (ZQRBandCompressor& leftOnly, ZQRBandCompressor& rightOnly, ZQRBandCompressor& linked,
+                             TrioRun& run);
+
     // The accepted (sanitised) settings. The owner may overwrite `ratio` between samples.
     Params params;
 
@@ -49,6 +72,16 @@ private:
     void updateCoefficients();
     void clearState();
     float filterChannel (float v, float* state) const;
+
+    // Pieces of processStereoSample off its default path (filters, RMS, adaptive curve, auto
+    // release, collapse), kept out of line so the inlined default path stays short.
+    float filteredLevelDb (float left, float right);
+    void refreshShape();
+    float adaptiveCurveY (float x, float r);
+    float autoReleaseCoefficient (float target, bool targetUsable);
+    void updateCollapse (float target);
+    float resetAfterNonFinite();
+    bool sharesSettingsWith (const ZQRBandCompressor& other) const noexcept;
 
     double sampleRate = 48000.0;
     bool hpfOn = false, lpfOn = false;
@@ -78,3 +111,5 @@ private:
     float adaptiveRatio = -1.0f, adaptiveKneeEnd = 0.0f;
     double adaptiveSqrtD = 1.0, adaptiveIntegralAtP = 0.0;
 };
+
+#include "dsp/ZQRBandCompressorSample.h"

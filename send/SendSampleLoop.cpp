@@ -147,6 +147,31 @@ void ZQRSendProcessor::runLocalDetectors (Run& run, const RemoteSettings& cur, c
         ratioDone = true;
     }
 
+    res.lastThresholdDb = cur.compressor.thresholdDb;
+
+    // A stereo track's three detectors share their settings: run them side by side.
+    if (ctx.stereo)
+    {
+        ZQRBandCompressor::TrioRun trio;
+        trio.left = run.ld;
+        trio.right = run.rd;
+        trio.numSamples = run.len;
+        trio.reductionLeft = run.grL;
+        trio.reductionRight = run.grR;
+        trio.reductionLinked = run.grK;
+        trio.maxLevelDb = res.maxLevelDb;
+        trio.maxRatio = res.maxRatio;
+        trio.leftDirection = res.attacking ? 1 : (res.releasing ? 2 : 0);
+        if (ZQRBandCompressor::processTrio (compLeft, compRight, compLinked, trio))
+        {
+            res.maxLevelDb = trio.maxLevelDb;
+            res.maxRatio = trio.maxRatio;
+            res.attacking = trio.leftDirection == 1;
+            res.releasing = trio.leftDirection == 2;
+            return;
+        }
+    }
+
     float maxRatio = res.maxRatio, maxLevel = res.maxLevelDb;
     bool attacking = res.attacking, releasing = res.releasing;
     for (int j = 0; j < run.len; ++j)
@@ -187,7 +212,6 @@ void ZQRSendProcessor::runLocalDetectors (Run& run, const RemoteSettings& cur, c
     res.maxLevelDb = maxLevel;
     res.attacking = attacking;
     res.releasing = releasing;
-    res.lastThresholdDb = cur.compressor.thresholdDb;
 }
 
 void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, const BlockContext& ctx, Ramps& r, float* outL,

@@ -1,0 +1,261 @@
+// The three detectors of a stereo owner run side by side: one SIMD lane per instance, with the
+// very operations of processStereoSample in the same order, so the results are the same bits.
+#include "dsp/ZQRBandCompressor.h"
+
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+bool ZQRBandCompressor::sharesSettingsWith (const ZQRBandCompressor& o) const noexcept
+{
+    const Params& a = params;
+    const Params& b = o.params;
+    return a.thresholdDb == b.thresholdDb && a.ratio == b.ratio && a.kneeDb == b.kneeDb && a.attackMs == b.attackMs
+           && a.releaseMs == b.releaseMs && a.autoRelease == b.autoRelease && a.collapse == b.collapse
+           && a.adaptive == b.adaptive && a.detector == b.detector && a.hpfHz == b.hpfHz && a.lpfHz == b.lpfHz
+           && sampleRate == o.sampleRate && hpfOn == o.hpfOn && lpfOn == o.lpfOn && aAttack == o.aAttack
+           && aRelease == o.aRelease && aRms == o.aRms && aBase80 == o.aBase80 && aTransRise == o.aTransRise
+           && aTransFall == o.aTransFall && aHp == o.aHp && aLp == o.aLp;
+}
+
+#if ! defined(__SSE2__)
+
+bool ZQRBandCompressor::processTrio (ZQRBandCompressor&, ZQRBandCompressor&, ZQRBandCompressor&, TrioRun&)
+{
+    return false;
+}
+
+#else
+
+namespace
+{
+using V = __m128;
+
+inline V splat (float v) noexcept { return _mm_set1_ps (v); }
+inline V lanes (float a, float b, float c) noexcept { return _mm_setr_ps (a, b, c, c); }
+inline V selectV (V mask, V a, V b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+inline V absV (V v) noexcept { return _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff))); }
+inline V finiteMask (V v) noexcept { return _mm_cmple_ps (absV (v), splat (std::numeric_limits<float>::max())); }
+
+// Lane by lane as zqrdsp::sanitiseSample.
+inline V sanitiseV (V v) noexcept
+{
+    const V clamped = _mm_min_ps (_mm_max_ps (v, splat (-zqrdsp::kMaxInput)), splat (zqrdsp::kMaxInput));
+    return _mm_and_ps (finiteMask (v), clamped);
+}
+
+// Lane by lane as zqrdsp::fastLog2.
+inline V fastLog2V (V v) noexcept
+{
+    using namespace zqrdsp;
+    const __m128i bits = _mm_castps_si128 (v);
+    const __m128i shifted = _mm_sub_epi32 (bits, _mm_set1_epi32 ((int) kLog2Offset));
+    const __m128i index = _mm_and_si128 (_mm_srli_epi32 (shifted, 23 - kLog2TableBits),
+                                         _mm_set1_epi32 ((1 << kLog2TableBits) - 1));
+    const __m128i exponent = _mm_srai_epi32 (shifted, 23);
+    const __m128i mantissa = _mm_sub_epi32 (bits, _mm_and_si128 (shifted, _mm_set1_epi32 ((int) 0xff800000u)));
+    const V z = _mm_castsi128_ps (mantissa);
+
+    alignas (16) int idx[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (idx), index);
+    const V inverse = lanes (kLog2InverseCentre[idx[0]], kLog2InverseCentre[idx[1]], kLog2InverseCentre[idx[2]]);
+    const V centre = lanes (kLog2Centre[idx[0]], kLog2Centre[idx[1]], kLog2Centre[idx[2]]);
+
+    const V r = _mm_sub_ps (_mm_mul_ps (z, inverse), splat (1.0f));
+    const V r2 = _mm_mul_ps (r, r);
+    constexpr float c1 = 1.4426950408889634f, c2 = -0.72134752044448170f;
+    constexpr float c3 = 0.48089834696298783f, c4 = -0.36067376022224085f;
+    const V head = _mm_add_ps (_mm_add_ps (centre, _mm_cvtepi32_ps (exponent)), _mm_mul_ps (splat (c1), r));
+    const V poly = _mm_add_ps (_mm_add_ps (splat (c2), _mm_mul_ps (splat (c3), r)), _mm_mul_ps (splat (c4), r2));
+    return _mm_add_ps (head, _mm_mul_ps (r2, poly));
+}
+
+inline float lane (V v, int i) noexcept
+{
+    alignas (16) float f[4];
+    _mm_store_ps (f, v);
+    return f[i];
+}
+
+// One-pole high-pass pair then low-pass pair, as filterChannel, on one input side of all lanes.
+struct FilterLanes
+{
+    V s1, s2, t1, t2;
+
+    V run (V v, bool hp, bool lp, V aHp, V aLp) noexcept
+    {
+        if (hp)
+        {
+            s1 = _mm_add_ps (s1, _mm_mul_ps (aHp, _mm_sub_ps (v, s1)));
+            const V h = _mm_sub_ps (v, s1);
+            s2 = _mm_add_ps (s2, _mm_mul_ps (aHp, _mm_sub_ps (h, s2)));
+            v = _mm_sub_ps (h, s2);
+        }
+        if (lp)
+        {
+            t1 = _mm_add_ps (t1, _mm_mul_ps (aLp, _mm_sub_ps (v, t1)));
+            t2 = _mm_add_ps (t2, _mm_mul_ps (aLp, _mm_sub_ps (t1, t2)));
+            v = t2;
+        }
+        return sanitiseV (v);
+    }
+};
+} // namespace
+
+bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b, ZQRBandCompressor& k, TrioRun& run)
+{
+    if (! a.sharesSettingsWith (b) || ! a.sharesSettingsWith (k) || a.params.adaptive || a.params.autoRelease)
+        return false;
+    if (run.numSamples <= 0)
+        return true;
+
+    ZQRBandCompressor* const c[3] = { &a, &b, &k };
+    for (auto* comp : c)
+        if (zqrdsp::floatBits (comp->params.ratio) != zqrdsp::floatBits (comp->shapeRatio)
+            || zqrdsp::floatBits (comp->params.kneeDb) != zqrdsp::floatBits (comp->shapeKnee))
+            comp->refreshShape();
+
+    const Params& p = a.params;
+    const bool hp = a.hpfOn, lp = a.lpfOn, filtered = hp || lp;
+    const bool rms = p.detector == 1;
+    const bool collapseOn = p.collapse > 0.001f;
+    const float ratio = std::max (p.ratio, 1.0f);
+
+    const V aHp = splat (a.aHp), aLp = splat (a.aLp), aRms = splat (a.aRms);
+    const V threshold = splat (p.thresholdDb);
+    const V inverseRatio = splat (a.shapeInverseRatio), kneeEnd = splat (a.shapeKneeEnd);
+    const V minusKneeEnd = splat (-a.shapeKneeEnd), kneeScale = splat (a.shapeKneeScale);
+    const V aBase = splat (a.aBase80), aRise = splat (a.aTransRise), aFall = splat (a.aTransFall);
+    const V collapseScale = splat (p.collapse * 0.6f);
+    const V aAttack = splat (a.aAttack), aRelease = splat (a.aRelease);
+    const V zero = _mm_setzero_ps(), maxFinite = splat (std::numeric_limits<float>::max());
+
+    // Left input side: a.L, b.L, k.L; right input side: a.R, b.R, k.R (the fourth lane repeats k).
+    FilterLanes fl { lanes (a.filterL[0], b.filterL[0], k.filterL[0]), lanes (a.filterL[1], b.filterL[1], k.filterL[1]),
+                     lanes (a.filterL[2], b.filterL[2], k.filterL[2]), lanes (a.filterL[3], b.filterL[3], k.filterL[3]) };
+    FilterLanes fr { lanes (a.filterR[0], b.filterR[0], k.filterR[0]), lanes (a.filterR[1], b.filterR[1], k.filterR[1]),
+                     lanes (a.filterR[2], b.filterR[2], k.filterR[2]), lanes (a.filterR[3], b.filterR[3], k.filterR[3]) };
+    V meanL = lanes (a.meanSqL, b.meanSqL, k.meanSqL), meanR = lanes (a.meanSqR, b.meanSqR, k.meanSqR);
+    V env = lanes (a.env, b.env, k.env), base = lanes (a.base, b.base, k.base), extra = lanes (a.extra, b.extra, k.extra);
+
+    V level = zero, collapseDb = zero, attackMask = zero, releaseMask = zero;
+    V maxLevel = splat (run.maxLevelDb);
+    int resetLanes = 0, direction = run.leftDirection;
+
+    for (int j = 0; j < run.numSamples; ++j)
+    {
+        const float l = run.left[j], r = run.right[j];
+        V inL = sanitiseV (_mm_setr_ps (l, r, l, l));
+        V inR = sanitiseV (_mm_setr_ps (l, r, r, r));
+        if (filtered)
+        {
+            inL = fl.run (inL, hp, lp, aHp, aLp);
+            inR = fr.run (inR, hp, lp, aHp, aLp);
+        }
+
+        if (rms)
+        {
+            meanL = _mm_add_ps (meanL, _mm_mul_ps (aRms, _mm_sub_ps (_mm_mul_ps (inL, inL), meanL)));
+            meanL = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (meanL, zero), finiteMask (meanL)), meanL);
+            meanR = _mm_add_ps (meanR, _mm_mul_ps (aRms, _mm_sub_ps (_mm_mul_ps (inR, inR), meanR)));
+            const V rightOk = _mm_and_ps (_mm_cmpge_ps (meanR, zero), finiteMask (meanR));
+            meanR = _mm_and_ps (rightOk, meanR);
+            V power = _mm_max_ps (meanL, splat (1.0e-12f));
+            power = selectV (rightOk, _mm_max_ps (power, meanR), power);
+            level = _mm_mul_ps (splat (zqrdsp::kDbPerLog2Power), fastLog2V (power));
+            level = selectV (finiteMask (level), level, splat (zqrdsp::kFloorLevelDb));
+        }
+        else
+        {
+            const V peak = _mm_max_ps (_mm_max_ps (absV (inL), absV (inR)), splat (1.0e-9f));
+            level = _mm_mul_ps (splat (zqrdsp::kDbPerLog2Amplitude), fastLog2V (peak));
+        }
+        maxLevel = _mm_max_ps (maxLevel, level);
+
+        // Static curve, as zqrdsp::plainCurve.
+        const V x = _mm_sub_ps (level, threshold);
+        const V above = _mm_mul_ps (x, inverseRatio);
+        const V d = _mm_add_ps (x, kneeEnd);
+        const V knee = _mm_add_ps (x, _mm_mul_ps (_mm_mul_ps (kneeScale, d), d));
+        const V y = selectV (_mm_cmple_ps (x, minusKneeEnd), x, selectV (_mm_cmplt_ps (x, kneeEnd), knee, above));
+
+        const V rawTarget = _mm_sub_ps (x, y);
+        const V target = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (rawTarget, zero), _mm_cmple_ps (rawTarget, maxFinite)),
+                                     rawTarget);
+
+        base = _mm_add_ps (base, _mm_mul_ps (aBase, _mm_sub_ps (target, base)));
+        if (collapseOn)
+        {
+            const V excess = _mm_max_ps (_mm_sub_ps (_mm_sub_ps (target, base), splat (3.0f)), zero);
+            const V goal = _mm_min_ps (_mm_mul_ps (collapseScale, excess), splat (4.0f));
+            const V coefficient = selectV (_mm_cmplt_ps (extra, goal), aRise, aFall);
+            extra = _mm_add_ps (extra, _mm_mul_ps (coefficient, _mm_sub_ps (goal, extra)));
+        }
+        else
+        {
+            extra = zero;
+        }
+
+        const V delta = _mm_sub_ps (target, env);
+        attackMask = _mm_cmpgt_ps (delta, splat (0.05f));
+        releaseMask = _mm_cmplt_ps (delta, splat (-0.05f));
+        env = _mm_add_ps (env, _mm_mul_ps (delta, selectV (_mm_cmpgt_ps (delta, zero), aAttack, aRelease)));
+
+        V result = _mm_add_ps (env, extra);
+        const V finite = finiteMask (result);
+        if ((_mm_movemask_ps (finite) & 7) != 7)
+        {
+            env = _mm_and_ps (finite, env);
+            base = _mm_and_ps (finite, base);
+            extra = _mm_and_ps (finite, extra);
+            result = _mm_and_ps (finite, result);
+            resetLanes |= ~_mm_movemask_ps (finite) & 7;
+        }
+        collapseDb = extra;
+        result = _mm_max_ps (zero, result);
+
+        alignas (16) float out[4];
+        _mm_store_ps (out, result);
+        run.reductionLeft[j] = out[0];
+        run.reductionRight[j] = out[1];
+        run.reductionLinked[j] = out[2];
+
+        const int attacking = _mm_movemask_ps (attackMask), releasing = _mm_movemask_ps (releaseMask);
+        direction = (attacking & 1) != 0 ? 1 : ((releasing & 1) != 0 ? 2 : direction);
+    }
+
+    const int attacking = _mm_movemask_ps (attackMask), releasing = _mm_movemask_ps (releaseMask);
+    for (int i = 0; i < 3; ++i)
+    {
+        ZQRBandCompressor& comp = *c[i];
+        comp.filterL[0] = lane (fl.s1, i);
+        comp.filterL[1] = lane (fl.s2, i);
+        comp.filterL[2] = lane (fl.t1, i);
+        comp.filterL[3] = lane (fl.t2, i);
+        comp.filterR[0] = lane (fr.s1, i);
+        comp.filterR[1] = lane (fr.s2, i);
+        comp.filterR[2] = lane (fr.t1, i);
+        comp.filterR[3] = lane (fr.t2, i);
+        comp.meanSqL = lane (meanL, i);
+        comp.meanSqR = lane (meanR, i);
+        comp.env = lane (env, i);
+        comp.base = lane (base, i);
+        comp.extra = lane (extra, i);
+        if ((resetLanes & (1 << i)) != 0)
+            comp.fastTrack = comp.slowTrack = comp.deviation = 0.0;
+        comp.levelDb = lane (level, i);
+        comp.effectiveRatio = ratio;
+        comp.collapseDb = lane (collapseDb, i);
+        comp.attacking = (attacking & (1 << i)) != 0;
+        comp.releasing = (releasing & (1 << i)) != 0;
+    }
+
+    run.maxLevelDb = std::max ({ lane (maxLevel, 0), lane (maxLevel, 1), lane (maxLevel, 2) });
+    run.maxRatio = std::max (run.maxRatio, ratio);
+    run.leftDirection = direction;
+    return true;
+}
+
+#endif
