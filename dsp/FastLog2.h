@@ -27,6 +27,22 @@ alignas (64) inline constexpr float kLog2Centre[1 << kLog2TableBits] = {
     0.238404736f, 0.312883019f, 0.383704245f, 0.451211125f,
 };
 
+// The two tables side by side, {inverse, centre} per entry, for lookups of both in one load.
+struct Log2Entry
+{
+    float inverseCentre, centre;
+};
+alignas (64) inline constexpr Log2Entry kLog2Entries[1 << kLog2TableBits] = {
+    { kLog2InverseCentre[0], kLog2Centre[0] },   { kLog2InverseCentre[1], kLog2Centre[1] },
+    { kLog2InverseCentre[2], kLog2Centre[2] },   { kLog2InverseCentre[3], kLog2Centre[3] },
+    { kLog2InverseCentre[4], kLog2Centre[4] },   { kLog2InverseCentre[5], kLog2Centre[5] },
+    { kLog2InverseCentre[6], kLog2Centre[6] },   { kLog2InverseCentre[7], kLog2Centre[7] },
+    { kLog2InverseCentre[8], kLog2Centre[8] },   { kLog2InverseCentre[9], kLog2Centre[9] },
+    { kLog2InverseCentre[10], kLog2Centre[10] }, { kLog2InverseCentre[11], kLog2Centre[11] },
+    { kLog2InverseCentre[12], kLog2Centre[12] }, { kLog2InverseCentre[13], kLog2Centre[13] },
+    { kLog2InverseCentre[14], kLog2Centre[14] }, { kLog2InverseCentre[15], kLog2Centre[15] },
+};
+
 inline float fastLog2 (float v) noexcept
 {
     std::uint32_t bits;

@@ -2,6 +2,7 @@
 // very operations of processStereoSample in the same order, so the results are the same bits.
 #include "dsp/ZQRBandCompressor.h"
 
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -58,10 +59,19 @@ inline V fastLog2V (V v) noexcept
     const __m128i mantissa = _mm_sub_epi32 (bits, _mm_and_si128 (shifted, _mm_set1_epi32 ((int) 0xff800000u)));
     const V z = _mm_castsi128_ps (mantissa);
 
-    alignas (16) int idx[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (idx), index);
-    const V inverse = lanes (kLog2InverseCentre[idx[0]], kLog2InverseCentre[idx[1]], kLog2InverseCentre[idx[2]]);
-    const V centre = lanes (kLog2Centre[idx[0]], kLog2Centre[idx[1]], kLog2Centre[idx[2]]);
+    // Both table values of a lane in one load; the fourth lane repeats the third.
+    const auto entry = [] (int i) noexcept
+    {
+        double both;
+        std::memcpy (&both, &kLog2Entries[i], sizeof (both));
+        return _mm_castpd_ps (_mm_set_sd (both));
+    };
+    const V e0 = entry (_mm_cvtsi128_si32 (index));
+    const V e1 = entry (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 1)));
+    const V e2 = entry (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 2)));
+    const V e01 = _mm_unpacklo_ps (e0, e1); // inverse0, inverse1, centre0, centre1
+    const V inverse = _mm_shuffle_ps (e01, e2, _MM_SHUFFLE (0, 0, 1, 0));
+    const V centre = _mm_shuffle_ps (e01, e2, _MM_SHUFFLE (1, 1, 3, 2));
 
     const V r = _mm_sub_ps (_mm_mul_ps (z, inverse), splat (1.0f));
     const V r2 = _mm_mul_ps (r, r);
@@ -146,9 +156,11 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
 
     for (int j = 0; j < run.numSamples; ++j)
     {
-        const float l = run.left[j], r = run.right[j];
-        V inL = sanitiseV (_mm_setr_ps (l, r, l, l));
-        V inR = sanitiseV (_mm_setr_ps (l, r, r, r));
+        // (l, r) sanitised once, then spread: the left inputs of the lanes are l, r, l and
+        // their right inputs l, r, r.
+        const V pair = sanitiseV (_mm_unpacklo_ps (_mm_load_ss (run.left + j), _mm_load_ss (run.right + j)));
+        V inL = _mm_shuffle_ps (pair, pair, _MM_SHUFFLE (0, 0, 1, 0));
+        V inR = _mm_shuffle_ps (pair, pair, _MM_SHUFFLE (1, 1, 1, 0));
         if (filtered)
         {
             inL = fl.run (inL, hp, lp, aHp, aLp);

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr float kMaxReductionDb = 120.0f;
@@ -54,6 +58,33 @@ float dbToGain (float db) noexcept
     std::memcpy (&scale, &exponentBits, sizeof (scale));
     return audible ? fraction * scale : 0.0f;
 }
+
+// The largest of `start` and v[0..n) (of |v| for largestMagnitude); a NaN in v is passed over.
+// The compiler does not vectorise a float maximum by itself (it keeps NaN and signed-zero order).
+template <bool magnitude>
+float largestOf (const float* v, int n, float start) noexcept
+{
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 mask = _mm_castsi128_ps (_mm_set1_epi32 (magnitude ? 0x7fffffff : -1));
+    __m128 acc = _mm_set1_ps (start);
+    for (; j + 4 <= n; j += 4)
+        acc = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (v + j), mask), acc); // NaN operand: acc kept
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, acc);
+    for (float l : lanes)
+        start = l > start ? l : start;
+#endif
+    for (; j < n; ++j)
+    {
+        const float a = magnitude ? std::abs (v[j]) : v[j];
+        start = a > start ? a : start;
+    }
+    return start;
+}
+
+float largest (const float* v, int n, float start) noexcept { return largestOf<false> (v, n, start); }
+float largestMagnitude (const float* v, int n, float start) noexcept { return largestOf<true> (v, n, start); }
 
 template <typename Smoother>
 void fillRamp (Smoother& s, float* out, int len) noexcept
@@ -286,15 +317,9 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, const Blo
         const float joinedR = limitReduction (share * run.decR[j]);
         run.appliedR[j] = localR + (joinedR - localR) * coh;
     }
-    float maxL = res.maxGrL, maxR = res.maxGrR;
-    for (int j = 0; j < len; ++j)
-    {
-        maxL = run.appliedL[j] > maxL ? run.appliedL[j] : maxL;
-        maxR = run.appliedR[j] > maxR ? run.appliedR[j] : maxR;
-    }
-    res.maxGrL = maxL;
+    res.maxGrL = largest (run.appliedL, len, res.maxGrL);
     if (ctx.stereo)
-        res.maxGrR = maxR;
+        res.maxGrR = largest (run.appliedR, len, res.maxGrR);
 
     // Into the lag rings, then back out `lag` samples later. The rings are one run longer than
     // the longest lag, so nothing written here is read back before its time.
@@ -303,33 +328,55 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, const Blo
     const float lagSamplesPerUnit = 200.0f * 0.001f * ctx.rate;
     float* const lagL = lagRingL.data();
     float* const lagR = lagRingR.data();
-    int g = lagWriteIndex;
-    for (int j = 0; j < len; ++j)
+    // Copies between a run and a ring position, in at most two pieces.
+    auto intoRing = [ringSize] (const float* from, float* ring, int at, int count)
     {
-        lagL[g] = run.appliedL[j];
-        lagR[g] = run.appliedR[j];
-        if (++g == ringSize)
-            g = 0;
-    }
-    g = lagWriteIndex;
-    float lastLag = -1.0f;
-    int lagOffset = 0;
-    for (int j = 0; j < len; ++j)
+        const int first = std::min (count, ringSize - at);
+        std::copy (from, from + first, ring + at);
+        std::copy (from + first, from + count, ring);
+    };
+    auto outOfRing = [ringSize] (const float* ring, int at, float* to, int count)
     {
-        if (run.lag[j] != lastLag)
-        {
-            lastLag = run.lag[j];
-            lagOffset = std::min ((int) std::nearbyint (lastLag * lagSamplesPerUnit), maxLag);
-        }
-        int gr = g - lagOffset;
+        const int first = std::min (count, ringSize - at);
+        std::copy (ring + at, ring + at + first, to);
+        std::copy (ring, ring + (count - first), to + first);
+    };
+
+    const int g0 = lagWriteIndex;
+    intoRing (run.appliedL, lagL, g0, len);
+    intoRing (run.appliedR, lagR, g0, len);
+    auto lagOffsetFor = [&] (float lag) { return std::min ((int) std::nearbyint (lag * lagSamplesPerUnit), maxLag); };
+    if (std::all_of (run.lag + 1, run.lag + len, [first = run.lag[0]] (float v) { return v == first; }))
+    {
+        // A steady lag: one contiguous read per channel.
+        int gr = g0 - lagOffsetFor (run.lag[0]);
         if (gr < 0)
             gr += ringSize;
-        run.laggedL[j] = lagL[gr];
-        run.laggedR[j] = lagR[gr];
-        if (++g == ringSize)
-            g = 0;
+        outOfRing (lagL, gr, run.laggedL, len);
+        outOfRing (lagR, gr, run.laggedR, len);
     }
-    lagWriteIndex = g;
+    else
+    {
+        int g = g0;
+        float lastLag = -1.0f;
+        int lagOffset = 0;
+        for (int j = 0; j < len; ++j)
+        {
+            if (run.lag[j] != lastLag)
+            {
+                lastLag = run.lag[j];
+                lagOffset = lagOffsetFor (lastLag);
+            }
+            int gr = g - lagOffset;
+            if (gr < 0)
+                gr += ringSize;
+            run.laggedL[j] = lagL[gr];
+            run.laggedR[j] = lagR[gr];
+            if (++g == ringSize)
+                g = 0;
+        }
+    }
+    lagWriteIndex = (g0 + len) % ringSize;
 
     // Makeup, mix, null test, engagement and bypass.
     auto render = [&] (const float* v, const float* vdry, const float* lagged, float* out)
@@ -409,26 +456,43 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
         run.offset = k;
         const RemoteSettings& cur = blockRecords[(size_t) curIndex];
 
+        // Out of the delay lines and in, in pieces that do not wrap (so that they vectorise).
+        // The read and write positions are `latency` apart, so a run's pieces never overlap.
         float maxDelayed = res.maxDelayed;
-        for (int j = 0; j < len; ++j)
+        for (int j = 0; j < len;)
         {
-            run.ld[j] = delayTrimL[(size_t) i];
-            run.rd[j] = delayTrimR[(size_t) i];
-            run.ldry[j] = delayDryL[(size_t) i];
-            run.rdry[j] = delayDryR[(size_t) i];
-            delayTrimL[(size_t) w] = inTrimL[k + j];
-            delayTrimR[(size_t) w] = inTrimR[k + j];
-            delayDryL[(size_t) w] = inDryL[k + j];
-            delayDryR[(size_t) w] = inDryR[k + j];
-            ring[w] = recordIndex;
-            maxDelayed = std::max (maxDelayed, std::abs (run.ld[j]));
-            if (ctx.stereo)
-                maxDelayed = std::max (maxDelayed, std::abs (run.rd[j]));
-            if (++i == delayLength)
+            const int piece = std::min ({ len - j, delayLength - i, delayLength - w });
+            const float* const fromTrimL = delayTrimL.data() + i;
+            const float* const fromTrimR = delayTrimR.data() + i;
+            const float* const fromDryL = delayDryL.data() + i;
+            const float* const fromDryR = delayDryR.data() + i;
+            float* const toTrimL = delayTrimL.data() + w;
+            float* const toTrimR = delayTrimR.data() + w;
+            float* const toDryL = delayDryL.data() + w;
+            float* const toDryR = delayDryR.data() + w;
+            for (int q = 0; q < piece; ++q)
+            {
+                run.ld[j + q] = fromTrimL[q];
+                run.rd[j + q] = fromTrimR[q];
+                run.ldry[j + q] = fromDryL[q];
+                run.rdry[j + q] = fromDryR[q];
+            }
+            std::copy (inTrimL + k + j, inTrimL + k + j + piece, toTrimL);
+            std::copy (inTrimR + k + j, inTrimR + k + j + piece, toTrimR);
+            std::copy (inDryL + k + j, inDryL + k + j + piece, toDryL);
+            std::copy (inDryR + k + j, inDryR + k + j + piece, toDryR);
+            std::fill (ring + w, ring + w + piece, recordIndex);
+            j += piece;
+            i += piece;
+            w += piece;
+            if (i == delayLength)
                 i = 0;
-            if (++w == delayLength)
+            if (w == delayLength)
                 w = 0;
         }
+        maxDelayed = largestMagnitude (run.ld, len, maxDelayed);
+        if (ctx.stereo)
+            maxDelayed = largestMagnitude (run.rd, len, maxDelayed);
         res.maxDelayed = maxDelayed;
 
         if (cur.sumFound)
