@@ -169,34 +169,6 @@ float ZQRBandCompressor::filterChannel (float v, float* state) const
     return sanitiseSample (v);
 }
 
-float ZQRBandCompressor::filteredLevelDb (float left, float right)
-{
-    left = sanitiseSample (left);
-    right = sanitiseSample (right);
-    if (hpfOn || lpfOn)
-    {
-        left = filterChannel (left, filterL);
-        right = filterChannel (right, filterR);
-    }
-
-    if (params.detector != 1)
-        return kDbPerLog2Amplitude * fastLog2 (std::max (std::max (std::abs (left), std::abs (right)), 1.0e-9f));
-
-    meanSqL += aRms * (left * left - meanSqL);
-    if (! (meanSqL >= 0.0f) || ! std::isfinite (meanSqL))
-        meanSqL = 0.0f;
-
-    meanSqR += aRms * (right * right - meanSqR);
-    float p = std::max (meanSqL, 1.0e-12f);
-    if (! (meanSqR >= 0.0f) || ! std::isfinite (meanSqR))
-        meanSqR = 0.0f;
-    else
-        p = std::max (p, meanSqR);
-
-    const float level = kDbPerLog2Power * fastLog2 (p);
-    return std::isfinite (level) ? level : kFloorLevelDb;
-}
-
 void ZQRBandCompressor::refreshShape()
 {
     const CurveShape fresh = makeShape (params.ratio, params.kneeDb);
@@ -207,41 +179,115 @@ void ZQRBandCompressor::refreshShape()
     shapeKnee = params.kneeDb;
 }
 
-float ZQRBandCompressor::adaptiveCurveY (float x, float r)
+float ZQRBandCompressor::processGeneral (float left, float right)
 {
-    effectiveRatio = x < r ? r : r + (2.0f * x / r + r / x) / 3.0f;
-    const float p = std::max (r, shapeKneeEnd);
-    if (! (x > p))
-        return plainCurve (x, shapeInverseRatio, shapeKneeEnd, shapeKneeScale);
+    left = sanitiseSample (left);
+    right = sanitiseSample (right);
 
-    if (r != adaptiveRatio || shapeKneeEnd != adaptiveKneeEnd)
+    if (hpfOn || lpfOn)
     {
-        adaptiveRatio = r;
-        adaptiveKneeEnd = shapeKneeEnd;
-        adaptiveSqrtD = sqrtOfD (r);
-        adaptiveIntegralAtP = adaptiveIntegral (p, r, adaptiveSqrtD);
+        left = filterChannel (left, filterL);
+        right = filterChannel (right, filterR);
     }
-    return adaptiveCurve (x, r, p, shapeInverseRatio, adaptiveSqrtD, adaptiveIntegralAtP);
-}
 
-float ZQRBandCompressor::autoReleaseCoefficient (float target, bool targetUsable)
-{
-    if (targetUsable && target > 0.01f)
+    float level;
+    if (params.detector == 1)
     {
-        fastTrack += aFast10 * (target - fastTrack);
-        slowTrack += aSlow300 * (target - slowTrack);
-        const double d = std::fabs (fastTrack - slowTrack);
-        deviation += (deviation < d ? aDevRise : aDevFall) * (d - deviation);
-    }
-    const float blend = std::clamp ((float) deviation / 3.0f, 0.0f, 1.0f);
-    return aSlowRelease + (aFastRelease - aSlowRelease) * blend;
-}
+        meanSqL += aRms * (left * left - meanSqL);
+        if (! (meanSqL >= 0.0f) || ! std::isfinite (meanSqL))
+            meanSqL = 0.0f;
 
-void ZQRBandCompressor::updateCollapse (float target)
-{
-    const float excess = std::max (target - base - 3.0f, 0.0f);
-    const float goal = std::min (params.collapse * 0.6f * excess, 4.0f);
-    extra += (extra < goal ? aTransRise : aTransFall) * (goal - extra);
+        meanSqR += aRms * (right * right - meanSqR);
+        float p = std::max (meanSqL, 1.0e-12f);
+        if (! (meanSqR >= 0.0f) || ! std::isfinite (meanSqR))
+            meanSqR = 0.0f;
+        else
+            p = std::max (p, meanSqR);
+        level = kDbPerLog2Power * fastLog2 (p);
+    }
+    else
+    {
+        const float p = std::max (std::max (std::fabs (left), std::fabs (right)), 1.0e-9f);
+        level = kDbPerLog2Amplitude * fastLog2 (p);
+    }
+    if (! std::isfinite (level))
+        level = kFloorLevelDb;
+    levelDb = level;
+
+    // Static curve. The ratio is read here every sample: the owner may overwrite it directly.
+    const float r = std::max (params.ratio, 1.0f);
+    const float x = level - params.thresholdDb;
+    if (params.ratio != shapeRatio || params.kneeDb != shapeKnee)
+        refreshShape();
+    const CurveShape shape { shapeInverseRatio, shapeKneeEnd, shapeKneeScale };
+
+    float y;
+    if (params.adaptive)
+    {
+        effectiveRatio = x < r ? r : r + (2.0f * x / r + r / x) / 3.0f;
+        const float p = std::max (r, shape.kneeEnd);
+        if (x > p)
+        {
+            if (r != adaptiveRatio || shape.kneeEnd != adaptiveKneeEnd)
+            {
+                adaptiveRatio = r;
+                adaptiveKneeEnd = shape.kneeEnd;
+                adaptiveSqrtD = sqrtOfD (r);
+                adaptiveIntegralAtP = adaptiveIntegral (p, r, adaptiveSqrtD);
+            }
+            y = adaptiveCurve (x, r, p, shape.inverseRatio, adaptiveSqrtD, adaptiveIntegralAtP);
+        }
+        else
+        {
+            y = plainCurve (x, shape.inverseRatio, shape.kneeEnd, shape.kneeScale);
+        }
+    }
+    else
+    {
+        effectiveRatio = r;
+        y = plainCurve (x, shape.inverseRatio, shape.kneeEnd, shape.kneeScale);
+    }
+
+    const float rawTarget = x - y;
+    const bool targetUsable = rawTarget >= 0.0f && std::isfinite (rawTarget);
+    const float target = targetUsable ? rawTarget : 0.0f;
+
+    float releaseCoefficient = aRelease;
+    if (params.autoRelease)
+    {
+        if (targetUsable && target > 0.01f)
+        {
+            fastTrack += aFast10 * (target - fastTrack);
+            slowTrack += aSlow300 * (target - slowTrack);
+            const double d = std::fabs (fastTrack - slowTrack);
+            deviation += (deviation < d ? aDevRise : aDevFall) * (d - deviation);
+        }
+        const float blend = std::clamp ((float) deviation / 3.0f, 0.0f, 1.0f);
+        releaseCoefficient = aSlowRelease + (aFastRelease - aSlowRelease) * blend;
+    }
+
+    base += aBase80 * (target - base);
+    if (params.collapse > 0.001f)
+    {
+        const float excess = std::max (target - base - 3.0f, 0.0f);
+        const float goal = std::min (params.collapse * 0.6f * excess, 4.0f);
+        extra += (extra < goal ? aTransRise : aTransFall) * (goal - extra);
+    }
+    else
+    {
+        extra = 0.0f;
+    }
+
+    const float delta = target - env;
+    attacking = delta > 0.05f;
+    releasing = delta < -0.05f;
+    env += delta * (delta > 0.0f ? aAttack : releaseCoefficient);
+
+    const float result = env + extra;
+    if (! std::isfinite (result))
+        return resetAfterNonFinite();
+    collapseDb = extra;
+    return std::max (result, 0.0f);
 }
 
 float ZQRBandCompressor::resetAfterNonFinite()

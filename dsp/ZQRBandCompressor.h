@@ -73,13 +73,10 @@ private:
     void clearState();
     float filterChannel (float v, float* state) const;
 
-    // Pieces of processStereoSample off its default path (filters, RMS, adaptive curve, auto
-    // release, collapse), kept out of line so the inlined default path stays short.
-    float filteredLevelDb (float left, float right);
+    // processStereoSample off its default path (filters, RMS, adaptive curve, auto release,
+    // collapse), out of line so that the inlined default path stays short.
+    float processGeneral (float left, float right);
     void refreshShape();
-    float adaptiveCurveY (float x, float r);
-    float autoReleaseCoefficient (float target, bool targetUsable);
-    void updateCollapse (float target);
     float resetAfterNonFinite();
     bool sharesSettingsWith (const ZQRBandCompressor& other) const noexcept;
 

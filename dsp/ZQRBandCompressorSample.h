@@ -67,52 +67,38 @@ inline float ZQRBandCompressor::processStereoSample (float left, float right)
 {
     using namespace zqrdsp;
 
-    // The peak level of sanitised, unfiltered samples is always finite (1e-9 .. 1e6 before
-    // the log); the filters and the RMS detector take the longer way.
-    float level;
-    if ((hpfOn | lpfOn) || params.detector == 1)
-        level = filteredLevelDb (left, right);
-    else
-        level = kDbPerLog2Amplitude
-                * fastLog2 (maxOf (maxOf (sanitisedMagnitude (left), sanitisedMagnitude (right)), 1.0e-9f));
+    // Filters, RMS, the adaptive curve, auto release and collapse take the complete way.
+    if ((hpfOn | lpfOn) || params.detector == 1 || params.adaptive || params.autoRelease || params.collapse > 0.001f)
+        return processGeneral (left, right);
+
+    // The peak level of sanitised, unfiltered samples is always finite (1e-9 .. 1e6 before the log).
+    const float level = kDbPerLog2Amplitude
+                        * fastLog2 (maxOf (maxOf (sanitisedMagnitude (left), sanitisedMagnitude (right)), 1.0e-9f));
     levelDb = level;
 
     // Static curve. The ratio is read here every sample: the owner may overwrite it directly.
     if (((floatBits (params.ratio) ^ floatBits (shapeRatio)) | (floatBits (params.kneeDb) ^ floatBits (shapeKnee))) != 0)
         refreshShape();
+    effectiveRatio = std::max (params.ratio, 1.0f);
     const float x = level - params.thresholdDb;
-    float y;
-    if (params.adaptive)
-    {
-        y = adaptiveCurveY (x, std::max (params.ratio, 1.0f));
-    }
-    else
-    {
-        effectiveRatio = std::max (params.ratio, 1.0f);
-        y = plainCurve (x, shapeInverseRatio, shapeKneeEnd, shapeKneeScale);
-    }
-
-    const float rawTarget = x - y;
+    const float rawTarget = x - plainCurve (x, shapeInverseRatio, shapeKneeEnd, shapeKneeScale);
     const bool targetUsable = (rawTarget >= 0.0f) & (rawTarget <= std::numeric_limits<float>::max());
     const float target = targetUsable ? rawTarget : 0.0f;
 
-    const float releaseCoefficient = params.autoRelease ? autoReleaseCoefficient (target, targetUsable) : aRelease;
-
     base += aBase80 * (target - base);
-    if (params.collapse > 0.001f)
-        updateCollapse (target);
-    else
-        extra = 0.0f;
+    extra = 0.0f;
 
     const float delta = target - env;
     attacking = delta > 0.05f;
     releasing = delta < -0.05f;
-    const float attack = aAttack;
-    env += delta * (delta > 0.0f ? attack : releaseCoefficient);
+    float coefficient = aRelease;
+    if (__builtin_expect (delta > 0.0f, 0))
+        coefficient = aAttack;
+    env += delta * coefficient;
 
-    const float result = env + extra;
+    const float result = env + 0.0f; // env + extra, a -0 envelope included
     if (! isFinite (result))
         return resetAfterNonFinite();
-    collapseDb = extra;
+    collapseDb = 0.0f;
     return 0.0f > result ? 0.0f : result; // std::max (result, 0.0f), -0 included
 }

@@ -82,6 +82,54 @@ void BM_EverythingOn (benchmark::State& state)
     p.lpfHz = 8000.0f;
     runCompressor (state, p);
 }
+// The three detectors of a stereo owner (left, right, linked) side by side, as the Send runs
+// them: the time is per sample of one instance, comparable with the single-instance figures.
+void runTrio (benchmark::State& state, const ZQRBandCompressor::Params& params)
+{
+    _mm_setcsr (_mm_getcsr() | 0x8040);
+
+    ZQRBandCompressor left, right, linked;
+    for (auto* c : { &left, &right, &linked })
+    {
+        c->setParams (params);
+        c->prepare (48000.0);
+    }
+    const auto l = makeSignal (0.0f);
+    const auto r = makeSignal (1.3f);
+    constexpr int kRun = 64;
+    float gl[kRun], gr[kRun], gk[kRun];
+
+    unsigned start = 0;
+    for (auto _ : state)
+    {
+        ZQRBandCompressor::TrioRun run;
+        run.left = l.data() + start;
+        run.right = r.data() + start;
+        run.numSamples = kRun;
+        run.reductionLeft = gl;
+        run.reductionRight = gr;
+        run.reductionLinked = gk;
+        if (! ZQRBandCompressor::processTrio (left, right, linked, run))
+            state.SkipWithError ("these settings do not run side by side");
+        benchmark::DoNotOptimize (gk[kRun - 1]);
+        start = (start + kRun) & (kSignalLength - 1);
+    }
+    state.SetItemsProcessed ((int64_t) state.iterations() * kRun * 3);
+    state.counters["ns_per_instance_sample"] = benchmark::Counter ((double) state.iterations() * kRun * 3,
+                                                                   benchmark::Counter::kIsRate
+                                                                       | benchmark::Counter::kInvert);
+}
+
+void BM_TrioPeakDefault (benchmark::State& state) { runTrio (state, {}); }
+
+void BM_TrioRmsBothFilters (benchmark::State& state)
+{
+    ZQRBandCompressor::Params p;
+    p.detector = 1;
+    p.hpfHz = 120.0f;
+    p.lpfHz = 8000.0f;
+    runTrio (state, p);
+}
 } // namespace
 
 BENCHMARK (BM_PeakDefault);
@@ -89,3 +137,5 @@ BENCHMARK (BM_Rms);
 BENCHMARK (BM_AdaptiveAboveKnee);
 BENCHMARK (BM_BothFilters);
 BENCHMARK (BM_EverythingOn);
+BENCHMARK (BM_TrioPeakDefault);
+BENCHMARK (BM_TrioRmsBothFilters);
