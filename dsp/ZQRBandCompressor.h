@@ -50,7 +50,7 @@ public:
         int leftDirection = 0;
     };
     // Returns false, touching nothing, when the three differ in settings or use the adaptive
-    // curve or auto release (the caller then runs them one by one).
+    // curve (the caller then runs them one by one).
     static bool processTrio (ZQRBandCompressor& leftOnly, ZQRBandCompressor& rightOnly, ZQRBandCompressor& linked,
                              TrioRun& run);
 

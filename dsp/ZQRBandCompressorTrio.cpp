@@ -18,7 +18,9 @@ bool ZQRBandCompressor::sharesSettingsWith (const ZQRBandCompressor& o) const no
            && a.adaptive == b.adaptive && a.detector == b.detector && a.hpfHz == b.hpfHz && a.lpfHz == b.lpfHz
            && sampleRate == o.sampleRate && hpfOn == o.hpfOn && lpfOn == o.lpfOn && aAttack == o.aAttack
            && aRelease == o.aRelease && aRms == o.aRms && aBase80 == o.aBase80 && aTransRise == o.aTransRise
-           && aTransFall == o.aTransFall && aHp == o.aHp && aLp == o.aLp;
+           && aTransFall == o.aTransFall && aHp == o.aHp && aLp == o.aLp && aFastRelease == o.aFastRelease
+           && aSlowRelease == o.aSlowRelease && aFast10 == o.aFast10 && aSlow300 == o.aSlow300
+           && aDevRise == o.aDevRise && aDevFall == o.aDevFall;
 }
 
 #if ! defined(__SSE2__)
@@ -89,6 +91,31 @@ inline float lane (V v, int i) noexcept
     return f[i];
 }
 
+// The auto-release trackers, in double as in autoReleaseCoefficient: lanes 0-1 and 2-3.
+struct TrackerLanes
+{
+    __m128d lo, hi;
+
+    static TrackerLanes load (double a, double b, double c) noexcept { return { _mm_setr_pd (a, b), _mm_set1_pd (c) }; }
+    double lane (int i) const noexcept
+    {
+        alignas (16) double d[4];
+        _mm_store_pd (d, lo);
+        _mm_store_pd (d + 2, hi);
+        return d[i];
+    }
+};
+
+// A float lane mask widened to the two double halves.
+inline __m128d maskLo (V m) noexcept { const __m128i i = _mm_castps_si128 (m); return _mm_castsi128_pd (_mm_unpacklo_epi32 (i, i)); }
+inline __m128d maskHi (V m) noexcept { const __m128i i = _mm_castps_si128 (m); return _mm_castsi128_pd (_mm_unpackhi_epi32 (i, i)); }
+inline __m128d selectD (__m128d mask, __m128d a, __m128d b) noexcept
+{
+    return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b));
+}
+inline __m128d lowHalf (V v) noexcept { return _mm_cvtps_pd (v); }
+inline __m128d highHalf (V v) noexcept { return _mm_cvtps_pd (_mm_movehl_ps (v, v)); }
+
 // One-pole high-pass pair then low-pass pair, as filterChannel, on one input side of all lanes.
 struct FilterLanes
 {
@@ -116,7 +143,7 @@ struct FilterLanes
 
 bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b, ZQRBandCompressor& k, TrioRun& run)
 {
-    if (! a.sharesSettingsWith (b) || ! a.sharesSettingsWith (k) || a.params.adaptive || a.params.autoRelease)
+    if (! a.sharesSettingsWith (b) || ! a.sharesSettingsWith (k) || a.params.adaptive)
         return false;
     if (run.numSamples <= 0)
         return true;
@@ -140,6 +167,14 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
     const V aBase = splat (a.aBase80), aRise = splat (a.aTransRise), aFall = splat (a.aTransFall);
     const V collapseScale = splat (p.collapse * 0.6f);
     const V aAttack = splat (a.aAttack), aRelease = splat (a.aRelease);
+    const bool autoRelease = p.autoRelease;
+    const V aSlowRelease = splat (a.aSlowRelease), releaseSpan = splat (a.aFastRelease - a.aSlowRelease);
+    const __m128d aFast10 = _mm_set1_pd ((double) a.aFast10), aSlow300 = _mm_set1_pd ((double) a.aSlow300);
+    const __m128d aDevRise = _mm_set1_pd ((double) a.aDevRise), aDevFall = _mm_set1_pd ((double) a.aDevFall);
+    const __m128d signBitD = _mm_set1_pd (-0.0);
+    TrackerLanes fast = TrackerLanes::load (a.fastTrack, b.fastTrack, k.fastTrack);
+    TrackerLanes slow = TrackerLanes::load (a.slowTrack, b.slowTrack, k.slowTrack);
+    TrackerLanes dev = TrackerLanes::load (a.deviation, b.deviation, k.deviation);
     const V zero = _mm_setzero_ps(), maxFinite = splat (std::numeric_limits<float>::max());
 
     // Left input side: a.L, b.L, k.L; right input side: a.R, b.R, k.R (the fourth lane repeats k).
@@ -152,7 +187,7 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
 
     V level = zero, collapseDb = zero, attackMask = zero, releaseMask = zero;
     V maxLevel = splat (run.maxLevelDb);
-    int resetLanes = 0, direction = run.leftDirection;
+    int direction = run.leftDirection;
 
     for (int j = 0; j < run.numSamples; ++j)
     {
@@ -197,6 +232,29 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
         const V target = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (rawTarget, zero), _mm_cmple_ps (rawTarget, maxFinite)),
                                      rawTarget);
 
+        V release = aRelease;
+        if (autoRelease)
+        {
+            // As autoReleaseCoefficient: the trackers move only while the target exceeds 0.01 dB.
+            const V moving = _mm_cmpgt_ps (target, splat (0.01f));
+            auto track = [&] (__m128d& f, __m128d& sl, __m128d& dv, __m128d t, __m128d move)
+            {
+                const __m128d nf = _mm_add_pd (f, _mm_mul_pd (aFast10, _mm_sub_pd (t, f)));
+                const __m128d ns = _mm_add_pd (sl, _mm_mul_pd (aSlow300, _mm_sub_pd (t, sl)));
+                const __m128d d = _mm_andnot_pd (signBitD, _mm_sub_pd (nf, ns));
+                const __m128d coefficient = selectD (_mm_cmplt_pd (dv, d), aDevRise, aDevFall);
+                const __m128d nd = _mm_add_pd (dv, _mm_mul_pd (coefficient, _mm_sub_pd (d, dv)));
+                f = selectD (move, nf, f);
+                sl = selectD (move, ns, sl);
+                dv = selectD (move, nd, dv);
+            };
+            track (fast.lo, slow.lo, dev.lo, lowHalf (target), maskLo (moving));
+            track (fast.hi, slow.hi, dev.hi, highHalf (target), maskHi (moving));
+            const V deviation = _mm_movelh_ps (_mm_cvtpd_ps (dev.lo), _mm_cvtpd_ps (dev.hi));
+            const V blend = _mm_min_ps (_mm_max_ps (_mm_div_ps (deviation, splat (3.0f)), zero), splat (1.0f));
+            release = _mm_add_ps (aSlowRelease, _mm_mul_ps (releaseSpan, blend));
+        }
+
         base = _mm_add_ps (base, _mm_mul_ps (aBase, _mm_sub_ps (target, base)));
         if (collapseOn)
         {
@@ -213,7 +271,7 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
         const V delta = _mm_sub_ps (target, env);
         attackMask = _mm_cmpgt_ps (delta, splat (0.05f));
         releaseMask = _mm_cmplt_ps (delta, splat (-0.05f));
-        env = _mm_add_ps (env, _mm_mul_ps (delta, selectV (_mm_cmpgt_ps (delta, zero), aAttack, aRelease)));
+        env = _mm_add_ps (env, _mm_mul_ps (delta, selectV (_mm_cmpgt_ps (delta, zero), aAttack, release)));
 
         V result = _mm_add_ps (env, extra);
         const V finite = finiteMask (result);
@@ -223,7 +281,11 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
             base = _mm_and_ps (finite, base);
             extra = _mm_and_ps (finite, extra);
             result = _mm_and_ps (finite, result);
-            resetLanes |= ~_mm_movemask_ps (finite) & 7;
+            for (auto* t : { &fast, &slow, &dev })
+            {
+                t->lo = _mm_and_pd (maskLo (finite), t->lo);
+                t->hi = _mm_and_pd (maskHi (finite), t->hi);
+            }
         }
         collapseDb = extra;
         result = _mm_max_ps (zero, result);
@@ -255,8 +317,9 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
         comp.env = lane (env, i);
         comp.base = lane (base, i);
         comp.extra = lane (extra, i);
-        if ((resetLanes & (1 << i)) != 0)
-            comp.fastTrack = comp.slowTrack = comp.deviation = 0.0;
+        comp.fastTrack = fast.lane (i);
+        comp.slowTrack = slow.lane (i);
+        comp.deviation = dev.lane (i);
         comp.levelDb = lane (level, i);
         comp.effectiveRatio = ratio;
         comp.collapseDb = lane (collapseDb, i);

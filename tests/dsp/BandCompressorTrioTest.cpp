@@ -68,6 +68,15 @@ TEST (BandCompressorTrio, MatchesThreeInstancesRunSampleBySample)
         { "both filters", make ([] (Params& p) { p.hpfHz = 150; p.lpfHz = 5000; }) },
         { "high-pass only, rms", make ([] (Params& p) { p.hpfHz = 300; p.detector = 1; }) },
         { "collapse", make ([] (Params& p) { p.collapse = 1.0f; p.thresholdDb = -30; p.attackMs = 0.1f; }) },
+        { "auto release", make ([] (Params& p) { p.autoRelease = true; p.releaseMs = 50; p.thresholdDb = -30; }) },
+        { "everything but the adaptive curve", make ([] (Params& p) {
+              p.autoRelease = true;
+              p.collapse = 0.5f;
+              p.detector = 1;
+              p.hpfHz = 80;
+              p.lpfHz = 12000;
+              p.thresholdDb = -35;
+          }) },
     };
 
     std::vector<float> l, r;
@@ -124,12 +133,10 @@ TEST (BandCompressorTrio, MatchesThreeInstancesRunSampleBySample)
 TEST (BandCompressorTrio, RefusesWhatItCannotRunSideBySide)
 {
     struct Case { const char* name; Params p; bool differRatio; };
-    Params adaptive, autoRelease;
+    Params adaptive;
     adaptive.adaptive = true;
-    autoRelease.autoRelease = true;
     const Case cases[] = {
         { "adaptive curve", adaptive, false },
-        { "auto release", autoRelease, false },
         { "settings differ", Params {}, true },
     };
     for (const auto& c : cases)
