@@ -12,12 +12,6 @@ juce::Point<int> editorSizeForScale (double scale) noexcept
     return { juce::roundToInt (kDesignWidth * scale), juce::roundToInt (kDesignHeight * scale) };
 }
 
-juce::Rectangle<int> toPixels (DesignRect design, double s) noexcept
-{
-    return { juce::roundToInt (design.getX() * s), juce::roundToInt (design.getY() * s),
-             juce::roundToInt (design.getWidth() * s), juce::roundToInt (design.getHeight() * s) };
-}
-
 Rects computeRects (int width, bool advanced) noexcept
 {
     Rects r;

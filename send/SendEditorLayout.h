@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ZQRDesignCanvas.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // Geometry of the Send editor. Everything is designed on a fixed 560 x 1744 canvas and
@@ -50,8 +52,7 @@ double scaleForWidth (int width) noexcept;
 // Window size for a UI scale (1.0 = design size).
 juce::Point<int> editorSizeForScale (double scale) noexcept;
 
-// Design rectangle -> whole pixels at scale s.
-juce::Rectangle<int> toPixels (DesignRect design, double s) noexcept;
+using zqrui::toPixels;
 
 // Every rectangle the editor uses, in pixels, for one window width.
 struct Rects

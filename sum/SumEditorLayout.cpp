@@ -24,17 +24,6 @@ float scaleForWidth (int width) noexcept
     return (float) width / (float) kDesignWidth;
 }
 
-juce::Rectangle<int> toPixels (DesignRect design, float s) noexcept
-{
-    return { juce::roundToInt (design.getX() * s), juce::roundToInt (design.getY() * s),
-             juce::roundToInt (design.getWidth() * s), juce::roundToInt (design.getHeight() * s) };
-}
-
-int px (float design, float s) noexcept
-{
-    return juce::roundToInt (design * s);
-}
-
 juce::Rectangle<int> Rects::knobBounds (const juce::String& paramId) const
 {
     for (size_t i = 0; i < knobIds.size() && i < knobs.size(); ++i)

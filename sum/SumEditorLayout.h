@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ZQRDesignCanvas.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <vector>
@@ -79,11 +81,8 @@ struct GroupBox
 // Scale factor for a window of the given width.
 float scaleForWidth (int width) noexcept;
 
-// Design rectangle -> whole pixels at scale s.
-juce::Rectangle<int> toPixels (DesignRect design, float s) noexcept;
-
-// Design length -> whole pixels at scale s.
-int px (float design, float s) noexcept;
+using zqrui::px;
+using zqrui::toPixels;
 
 // Every rectangle the editor uses, in pixels, for one window width.
 struct Rects
