@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/SlotConventions.h"
 #include "dsp/ZQRBandCompressor.h"
 
 #include <cstdint>
@@ -29,20 +30,6 @@ enum class DistributionMode : int { standard = 0, adaptive = 1, density = 2, pee
 
 namespace sendbridge
 {
-// Slot roles carried in params[0].
-inline bool isSendRole (float role) noexcept { return role > 0.5f && role < 1.5f; }
-inline bool isSumRole (float role) noexcept { return role > 1.5f; }
-
-// A float from the bridge as a Bus number: rounded half up, clamped to 0..15, 0 when not finite.
-int busFromFloat (float v) noexcept;
-
-// A Send identity from params[15]; 0 when the slot carries none.
-int decodeSendIdentity (float p15) noexcept;
-float encodeSendIdentity (int identity) noexcept;
-
-// True when a Sum slot's params[15] marks a publisher that carries settings.
-bool sumSuppliesSettings (float p15) noexcept;
-
 // Decodes indices 2..15 of a Sum slot into a record (sumFound set; busSends and serial left 0).
 RemoteSettings decodeSumSettings (const float* params) noexcept;
 } // namespace sendbridge

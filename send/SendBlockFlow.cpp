@@ -1,6 +1,7 @@
 // Once-per-block half of the Send's processing: parameters, input copy, the exchange with
 // the Bus through the bridge, and the block-end publishing. Audio thread only.
 #include "bridge/AudioBridge.h"
+#include "bridge/SlotConventions.h"
 #include "send/SendBlockContext.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ void ZQRSendProcessor::readBlockParameters (BlockContext& ctx)
     const float trimDb = rawValue (inputTrimParam, 0.0f);
     ramps.trim.setTargetValue (std::pow (10.0f, juce::jlimit (-24.0f, 24.0f, trimDb) / 20.0f));
 
-    ctx.myBus = sendbridge::busFromFloat (busParam != nullptr ? busParam->load (std::memory_order_relaxed) : 0.0f);
+    ctx.myBus = slotconv::busFromFloat (busParam != nullptr ? busParam->load (std::memory_order_relaxed) : 0.0f);
     ctx.bypassed = rawValue (bypassParam, 0.0f) > 0.5f;
     ramps.bypass.setTargetValue (ctx.bypassed ? 0.0f : 1.0f);
     ctx.advanced = rawValue (advancedParam, 0.0f) > 0.5f;
@@ -151,7 +152,7 @@ void ZQRSendProcessor::publishOwnParams (const BlockContext& ctx)
     ownParams[0] = 1.0f;
     ownParams[1] = (float) ctx.myBus;
     ownParams[5] = 1.0f - ctx.sendToSum;
-    ownParams[15] = sendbridge::encodeSendIdentity (feedIdentity.load (std::memory_order_relaxed));
+    ownParams[15] = slotconv::encodeSendIdentity (feedIdentity.load (std::memory_order_relaxed));
     audiobridge::setSlotParams (mySlot, ownParams.data(), audiobridge::kNumParams);
 }
 
@@ -166,12 +167,12 @@ void ZQRSendProcessor::scanBus (BlockContext& ctx)
         if (! audiobridge::getSlotInfo (j, nullptr, p, audiobridge::kNumParams))
             continue;
 
-        if (sendbridge::isSendRole (p[0]))
+        if (slotconv::isSendRole (p[0]))
         {
-            if (sendbridge::busFromFloat (p[1]) != ctx.myBus)
+            if (slotconv::busFromFloat (p[1]) != ctx.myBus)
                 continue;
 
-            const int id = sendbridge::decodeSendIdentity (p[15]);
+            const int id = slotconv::decodeSendIdentity (p[15]);
             if (id != 0 && std::find (identities, identities + numIdentities, id) != identities + numIdentities)
                 continue;
 
@@ -181,14 +182,14 @@ void ZQRSendProcessor::scanBus (BlockContext& ctx)
             if (id != 0 && numIdentities < kMaxRememberedIdentities)
                 identities[numIdentities++] = id;
         }
-        else if (sendbridge::isSumRole (p[0]))
+        else if (slotconv::isSumRole (p[0]))
         {
-            const int sumBus = sendbridge::busFromFloat (p[1]);
+            const int sumBus = slotconv::busFromFloat (p[1]);
             ctx.busMask = (uint16_t) (ctx.busMask | (1u << sumBus));
             if (sumBus != ctx.myBus)
                 continue;
 
-            if (ctx.settingsSlot < 0 && sendbridge::sumSuppliesSettings (p[15]))
+            if (ctx.settingsSlot < 0 && slotconv::sumSuppliesSettings (p[15]))
             {
                 ctx.record = sendbridge::decodeSumSettings (p);
                 ctx.settingsSlot = j;

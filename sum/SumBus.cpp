@@ -1,23 +1,10 @@
 #include "sum/SumBus.h"
 
 #include "bridge/AudioBridge.h"
-
-#include <cmath>
+#include "bridge/SlotConventions.h"
 
 namespace zqrsum
 {
-
-int busFromFloat (float value) noexcept
-{
-    if (! std::isfinite (value))
-        return 0;
-    const float rounded = value + 0.5f;
-    if (rounded < 0.0f)
-        return 0;
-    if (rounded >= 16.0f)
-        return 15;
-    return (int) rounded;
-}
 
 int otherSumBusMask (int excludeSlot) noexcept
 {
@@ -27,8 +14,8 @@ int otherSumBusMask (int excludeSlot) noexcept
         if (slot == excludeSlot)
             continue;
         float p[audiobridge::kNumParams] = {};
-        if (audiobridge::getSlotInfo (slot, nullptr, p, audiobridge::kNumParams) && p[0] > 1.5f)
-            mask |= 1 << busFromFloat (p[1]);
+        if (audiobridge::getSlotInfo (slot, nullptr, p, audiobridge::kNumParams) && slotconv::isSumRole (p[0]))
+            mask |= 1 << slotconv::busFromFloat (p[1]);
     }
     return mask;
 }

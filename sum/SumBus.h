@@ -3,10 +3,6 @@
 // Bus bookkeeping shared by the Sum's construction and its block monitoring.
 namespace zqrsum
 {
-// A float read from a parameter or the bridge as a Bus: rounded half up, clamped to 0..15;
-// a non-finite value is Bus 0.
-int busFromFloat (float value) noexcept;
-
 // Bit b set for every Bus used by a Sum in the bridge, leaving out the slot `excludeSlot`.
 int otherSumBusMask (int excludeSlot) noexcept;
 

@@ -1,7 +1,7 @@
 #include "sum/SumEngine.h"
 
 #include "bridge/AudioBridge.h"
-#include "sum/SumBus.h"
+#include "bridge/SlotConventions.h"
 
 #include <cmath>
 
@@ -18,17 +18,6 @@ float clampReduction (float db) noexcept
         return 0.0f;
     return std::min (db, kMaxReductionDb);
 }
-
-// Identity 1..65535 carried by a Send in params[15], or 0 when it carries none.
-int decodeIdentity (float marker) noexcept
-{
-    if (! std::isfinite (marker) || marker < 5.0f)
-        return 0;
-    const long id = std::lround (((double) marker - 5.0) * 65536.0 / 0.999);
-    return (id >= 1 && id <= 65535) ? (int) id : 0;
-}
-
-bool isSendRole (float role) noexcept { return role > 0.5f && role < 1.5f; }
 } // namespace
 
 void SumEngine::prepare (double newSampleRate, int maximumBlockSize, float linkFraction)
@@ -154,24 +143,19 @@ void SumEngine::scanSlots (int n, int hostBlockLength, const SumBlockSettings& s
     {
         const float* p = views[j].p;
         const float role = p[0];
-        if (! views[j].claimed || ! std::isfinite (role) || role <= 0.5f)
+        const bool present = views[j].claimed && std::isfinite (role); // a non-finite role counts as empty
+        if (! present || ! slotconv::isSendRole (role))
         {
             twinCounter[j] = 0;
-            continue;
-        }
-
-        if (role >= 1.5f)
-        {
-            twinCounter[j] = 0;
-            if (j != context.mySlot && role != 1.5f)
-                result.tally.noteOtherSum (j, busFromFloat (p[1]), s.bus);
+            if (present && slotconv::isSumRole (role) && j != context.mySlot)
+                result.tally.noteOtherSum (j, slotconv::busFromFloat (p[1]), s.bus);
             continue;
         }
 
         if (isSuppressedTwin (j, views, hostBlockLength))
             continue;
 
-        const int bus = busFromFloat (p[1]);
+        const int bus = slotconv::busFromFloat (p[1]);
         result.tally.noteSend (j, bus, s.bus);
         if (bus != s.bus)
             continue;
@@ -187,10 +171,10 @@ void SumEngine::scanSlots (int n, int hostBlockLength, const SumBlockSettings& s
 
 bool SumEngine::isSuppressedTwin (int j, const SlotView* views, int hostBlockLength) noexcept
 {
-    const int identity = decodeIdentity (views[j].p[15]);
+    const int identity = slotconv::decodeSendIdentity (views[j].p[15]);
     bool twin = false;
     for (int l = j + 1; identity != 0 && l < audiobridge::kNumSlots && ! twin; ++l)
-        twin = views[l].claimed && isSendRole (views[l].p[0]) && decodeIdentity (views[l].p[15]) == identity;
+        twin = views[l].claimed && slotconv::isSendRole (views[l].p[0]) && slotconv::decodeSendIdentity (views[l].p[15]) == identity;
 
     if (! twin)
     {

@@ -1,6 +1,6 @@
 #include "sum/SumSettings.h"
 
-#include "sum/SumBus.h"
+#include "bridge/SlotConventions.h"
 #include "sum/SumParameters.h"
 
 #include <cmath>
@@ -62,7 +62,7 @@ SumBlockSettings readSumSettings (const SumParameterPointers& p) noexcept
     s.dist = juce::jlimit (0, 3, s.distRounded);
     s.releaseSync = juce::jlimit (0, 6, roundHalfUp (raw (p.releaseSync, 0.0f)));
     s.mix = juce::jlimit (0.0f, 1.0f, raw (p.mix, 100.0f) * 0.01f);
-    s.bus = busFromFloat (raw (p.bus, 0.0f));
+    s.bus = slotconv::busFromFloat (raw (p.bus, 0.0f));
     s.bypass = raw (p.bypass, 0.0f) > 0.5f;
     s.nullTest = raw (p.nullTest, 0.0f) > 0.5f;
     s.cohesion = juce::jlimit (0.0f, 1.0f, raw (p.unison, 0.0f) * 0.01f);
@@ -100,21 +100,6 @@ ZQRBandCompressor::Params makeCompressorParams (const SumBlockSettings& s, float
     return record;
 }
 
-int packSumCode (float cohesion, float linkTarget, float hpfHz, float lpfHz) noexcept
-{
-    constexpr float kLn100 = 4.6051702f;
-    auto field = [] (float fraction) { return (int) juce::jlimit (0L, 31L, std::lroundf (31.0f * fraction)); };
-
-    const float x = hpfHz < 20.0f ? 1.0f : (hpfHz > 2000.0f ? 100.0f : hpfHz / 20.0f);
-    const float y = lpfHz < 200.0f ? 1.0f : (lpfHz > 20000.0f ? 100.0f : lpfHz / 200.0f);
-
-    const int c = field (juce::jlimit (0.0f, 1.0f, cohesion));
-    const int l = field (juce::jlimit (0.0f, 1.0f, linkTarget));
-    const int h = field (std::log (x) / kLn100);
-    const int f = field (std::log (y) / kLn100);
-    return c + 32 * l + 1024 * h + 32768 * f;
-}
-
 void makeSumSlotParams (const SumBlockSettings& s,
                         const ZQRBandCompressor::Params& record,
                         int activeSends,
@@ -138,8 +123,7 @@ void makeSumSlotParams (const SumBlockSettings& s,
     P[12] = busLevelDb;
     P[13] = (float) record.detector;
     P[14] = (float) s.dist;
-    const int code = packSumCode (s.cohesion, linkTarget, s.hpfHz, s.lpfHz);
-    P[15] = (float) (5.0 + code * 0.999 / 1048576.0);
+    P[15] = slotconv::encodeSumCode (slotconv::packSumCode (s.cohesion, linkTarget, s.hpfHz, s.lpfHz));
 }
 
 void makeGlobalSlotParams (float lag, float* G) noexcept

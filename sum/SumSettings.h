@@ -72,9 +72,6 @@ float syncedReleaseMs (int division, std::optional<double> bpm, float releaseMs)
 // The record all three compressors run with in a block.
 ZQRBandCompressor::Params makeCompressorParams (const SumBlockSettings& settings, float releaseMs) noexcept;
 
-// Cohesion, LR Link and the two detector corners packed into four 5-bit fields.
-int packSumCode (float cohesion, float linkTarget, float hpfHz, float lpfHz) noexcept;
-
 // The 16 floats of the Sum's bridge slot.
 void makeSumSlotParams (const SumBlockSettings& settings,
                         const ZQRBandCompressor::Params& record,

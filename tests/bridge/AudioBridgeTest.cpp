@@ -1,4 +1,4 @@
-#include "BridgeTestRegion.h"
+#include "support/BridgeTestRegion.h"
 
 #include <atomic>
 #include <fcntl.h>
@@ -13,7 +13,7 @@ namespace ab = audiobridge;
 
 namespace
 {
-BridgeTestRegion* region = nullptr;
+zqrtest::BridgeTestRegion* region = nullptr;
 
 // Every test starts with all slots free; rings and write positions keep whatever they held,
 // as they would after real owners released them.
@@ -51,7 +51,7 @@ protected:
 
 TEST_F (AudioBridge, RegionHasTheFullSizeAndIsOwnerOnly)
 {
-    const int fd = ::shm_open (region->name.c_str(), O_RDONLY, 0);
+    const int fd = ::shm_open (region->getName().c_str(), O_RDONLY, 0);
     ASSERT_GE (fd, 0);
     struct stat st {};
     ASSERT_EQ (::fstat (fd, &st), 0);
@@ -347,7 +347,7 @@ TEST_F (AudioBridge, ProcessesRacingForSlotsEachWinDistinctOnes)
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    region = new BridgeTestRegion ("bridge");
+    region = new zqrtest::BridgeTestRegion ("bridge");
     ::testing::AddGlobalTestEnvironment (region);
     return RUN_ALL_TESTS();
 }

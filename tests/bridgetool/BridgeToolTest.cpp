@@ -2,6 +2,7 @@
 // what zqr-bridge prints about it in text and JSON.
 #include "bridge/AudioBridge.h"
 #include "BridgeReport.h"
+#include "bridge/SlotConventions.h"
 #include "StatusFormat.h"
 
 #include <gtest/gtest.h>
@@ -268,15 +269,15 @@ TEST (BridgeTool, PackedSumFieldsDecode)
     const Case cases[] = { { 20, 20000, 0, 31 }, { 2000, 200, 31, 0 }, { 120, 5000, 12, 22 } };
     for (const auto& c : cases)
     {
-        const int code = zqrbridge::decodeSumCode (sumMarker (0.0f, 0.0f, c.hpf, c.lpf));
+        const int code = slotconv::decodeSumCode (sumMarker (0.0f, 0.0f, c.hpf, c.lpf));
         EXPECT_EQ ((code >> 10) & 31, c.hpfField) << c.hpf;
         EXPECT_EQ ((code >> 15) & 31, c.lpfField) << c.lpf;
     }
-    EXPECT_FLOAT_EQ (zqrbridge::hpfFromCode (31), 2000.0f);
-    EXPECT_FLOAT_EQ (zqrbridge::lpfFromCode (0), 200.0f);
-    EXPECT_EQ (zqrbridge::decodeSumCode (sumMarker (1.0f, 1.0f, 2000, 20000)), (1 << 20) - 1);
-    EXPECT_EQ (zqrbridge::decodeSendIdentity (sendMarker (65535)), 65535);
-    EXPECT_EQ (zqrbridge::decodeSendIdentity (2.0f), 0);
+    EXPECT_FLOAT_EQ (slotconv::hpfFromField (31), 2000.0f);
+    EXPECT_FLOAT_EQ (slotconv::lpfFromField (0), 200.0f);
+    EXPECT_EQ (slotconv::decodeSumCode (sumMarker (1.0f, 1.0f, 2000, 20000)), (1 << 20) - 1);
+    EXPECT_EQ (slotconv::decodeSendIdentity (sendMarker (65535)), 65535);
+    EXPECT_EQ (slotconv::decodeSendIdentity (2.0f), 0);
 }
 
 int main (int argc, char** argv)

@@ -8,6 +8,7 @@
 namespace
 {
 using namespace sendbridge;
+using namespace slotconv;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 

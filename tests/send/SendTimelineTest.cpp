@@ -264,7 +264,7 @@ TEST (SendPublishing, PublishesTrimmedAudioAndItsOwnValuesAtTheHostPosition)
     const auto p = h.slotParams();
     EXPECT_EQ (p[0], 1.0f);
     EXPECT_EQ (p[1], 4.0f);
-    EXPECT_EQ (sendbridge::decodeSendIdentity (p[15]), h.proc.getFeedIdentity());
+    EXPECT_EQ (slotconv::decodeSendIdentity (p[15]), h.proc.getFeedIdentity());
     EXPECT_EQ (h.proc.myIndex.load(), 1);
 
     // Without a position nothing new is published.

@@ -1,4 +1,5 @@
 #include "SumRig.h"
+#include "bridge/SlotConventions.h"
 #include "dsp/ZQRBandCompressor.h"
 #include "sum/SumSettings.h"
 
@@ -456,7 +457,7 @@ TEST (SumEngine, PackedCodeFields)
     };
     for (const auto& c : cases)
     {
-        const int code = zqrsum::packSumCode (c.cohesion, c.link, c.hpf, c.lpf);
+        const int code = slotconv::packSumCode (c.cohesion, c.link, c.hpf, c.lpf);
         EXPECT_EQ (code, c.c + 32 * c.l + 1024 * c.h + 32768 * c.f);
     }
 }

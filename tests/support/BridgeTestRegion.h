@@ -26,6 +26,8 @@ public:
 
     void TearDown() override { ::shm_unlink (name.c_str()); }
 
+    const std::string& getName() const noexcept { return name; }
+
 private:
     std::string name;
 };

@@ -1,5 +1,7 @@
 #include "BridgeReport.h"
 
+#include "bridge/SlotConventions.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -10,22 +12,13 @@ namespace zqrbridge
 {
 namespace
 {
-constexpr int kCodeFields = 1 << 20;
-
 float finiteOr (float v, float fallback) { return std::isfinite (v) ? v : fallback; }
-int roundedIndex (float v, int hi)
-{
-    if (! std::isfinite (v))
-        return 0;
-    return std::clamp ((int) std::floor (v + 0.5f), 0, hi);
-}
 
 Role roleOf (int slot, const float* p)
 {
-    const float r = p[0];
-    if (r > 0.5f && r < 1.5f)
+    if (slotconv::isSendRole (p[0]))
         return Role::send;
-    if (r > 1.5f)
+    if (slotconv::isSumRole (p[0]))
         return Role::sum;
     return slot == audiobridge::kGlobalSlot ? Role::global : Role::none;
 }
@@ -37,45 +30,37 @@ SendView decodeSend (const float* p)
     v.aboveThreshold = p[3] > 0.5f;
     v.reductionRightDb = std::clamp (finiteOr (p[4], 0.0f), 0.0f, 120.0f);
     v.sendToSum = std::clamp (1.0f - finiteOr (p[5], 0.0f), 0.0f, 1.0f);
-    v.identity = decodeSendIdentity (p[15]);
+    v.identity = slotconv::decodeSendIdentity (p[15]);
     return v;
 }
 
 SumView decodeSum (const float* p)
 {
+    const auto d = slotconv::decodeSumSlot (p);
     SumView v;
-    v.activeSends = std::isfinite (p[2]) ? std::max ((int) std::floor (p[2] + 0.5f), 0) : 0;
-    const float m = p[3];
-    if (! std::isfinite (m))
-        v.mix = 0.0f;
-    else if (m >= 2.0f)
-    {
-        v.nullTest = true;
-        v.mix = std::min (m - 2.0f, 1.0f);
-    }
-    else
-        v.mix = std::clamp (m, 0.0f, 1.0f);
-    v.mixIsZero = (m == 0.0f);
-    v.thresholdDb = finiteOr (p[4], -18.0f);
-    v.ratio = finiteOr (p[5], 4.0f);
-    v.kneeDb = finiteOr (p[6], 6.0f);
-    v.attackMs = finiteOr (p[7], 10.0f);
-    v.releaseMs = finiteOr (p[8], 200.0f);
-    v.autoRelease = p[9] > 0.5f;
-    v.makeupDb = std::clamp (finiteOr (p[10], 0.0f), -12.0f, 24.0f);
-    v.collapse = std::clamp (finiteOr (p[11], 0.0f), 0.0f, 1.0f);
-    v.busLevelDb = finiteOr (p[12], 0.0f);
-    v.detector = roundedIndex (p[13], 1);
-    v.distribution = roundedIndex (p[14], 3);
-    v.suppliesSettings = std::isfinite (p[15]) && p[15] >= 3.0f;
-    v.packed = std::isfinite (p[15]) && p[15] >= 5.0f;
+    v.activeSends = d.activeSends;
+    v.mix = d.mix;
+    v.nullTest = d.nullTest;
+    v.mixIsZero = (p[3] == 0.0f);
+    v.thresholdDb = d.thresholdDb;
+    v.ratio = d.ratio;
+    v.kneeDb = d.kneeDb;
+    v.attackMs = d.attackMs;
+    v.releaseMs = d.releaseMs;
+    v.autoRelease = d.autoRelease;
+    v.makeupDb = d.makeupDb;
+    v.collapse = d.collapse;
+    v.busLevelDb = d.busLevelDb;
+    v.detector = d.detector;
+    v.distribution = d.distribution;
+    v.suppliesSettings = d.suppliesSettings;
+    v.packed = d.packed;
     if (v.packed)
     {
-        const int code = decodeSumCode (p[15]);
-        v.cohesion = (float) (code & 31) / 31.0f;
-        v.lrLink = (float) ((code >> 5) & 31) / 31.0f;
-        v.detectorHpfHz = hpfFromCode ((code >> 10) & 31);
-        v.detectorLpfHz = lpfFromCode ((code >> 15) & 31);
+        v.cohesion = d.fields.cohesion;
+        v.lrLink = d.fields.lrLink;
+        v.detectorHpfHz = d.fields.hpfHz;
+        v.detectorLpfHz = d.fields.lpfHz;
     }
     return v;
 }
@@ -94,28 +79,6 @@ bool processExists (int32_t pid)
     // EPERM: the process exists but belongs to another user.
     return pid > 0 && (::kill ((pid_t) pid, 0) == 0 || errno == EPERM);
 }
-
-int decodeBus (float v) { return roundedIndex (v, 15); }
-
-int decodeSendIdentity (float marker)
-{
-    if (! std::isfinite (marker) || marker < 5.0f)
-        return 0;
-    const long id = std::lround (((double) marker - 5.0) * 65536.0 / 0.999);
-    return (id >= 1 && id <= 65535) ? (int) id : 0;
-}
-
-int decodeSumCode (float marker)
-{
-    if (! std::isfinite (marker) || marker < 5.0f)
-        return 0;
-    const long code = std::lround (((double) marker - 5.0) * (double) kCodeFields / 0.999);
-    return (int) std::clamp (code, 0L, (long) kCodeFields - 1);
-}
-
-// The packed corners are steps of a logarithmic scale: 20 Hz .. 2 kHz and 200 Hz .. 20 kHz.
-float hpfFromCode (int field) { return 20.0f * std::pow (100.0f, (float) field / 31.0f); }
-float lpfFromCode (int field) { return 200.0f * std::pow (100.0f, (float) field / 31.0f); }
 
 const char* roleName (Role role)
 {
@@ -160,7 +123,7 @@ BridgeReport buildReport (const std::string& region, const RegionSnapshot& befor
         SlotView v;
         v.slot = i;
         v.role = roleOf (i, s.params);
-        v.bus = decodeBus (s.params[1]);
+        v.bus = slotconv::busFromFloat (s.params[1]);
         v.writeEnd = s.writeEnd;
         const SlotCopy& earlier = before.slots[i];
         v.live = before.state == RegionState::ok && earlier.owner == s.owner && earlier.writeEnd != s.writeEnd;

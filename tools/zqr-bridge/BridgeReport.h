@@ -81,11 +81,4 @@ BridgeReport buildReport (const std::string& region, const RegionSnapshot& befor
 const char* roleName (Role role);
 const char* detectorName (int index);
 const char* distributionName (int index);
-
-// Decoders of the slot conventions, shared by both plug-ins.
-int decodeBus (float v);
-int decodeSendIdentity (float marker);
-int decodeSumCode (float marker);
-float hpfFromCode (int field);
-float lpfFromCode (int field);
 } // namespace zqrbridge
