@@ -1,4 +1,5 @@
 #include "prefs/ZQRHttpFetch.h"
+#include "prefs/ZQRSafeXml.h"
 #include "prefs/ZQRVersionFile.h"
 
 #include <curl/curl.h>
@@ -129,7 +130,9 @@ ZQRHttpFetch::Result ZQRHttpFetch::get (const juce::String& url, int connectTime
     result.ok = done && ! cancelled && transferResult == CURLE_OK && ! body.tooLarge
                 && status >= 200 && status < 300;
 
-    if (result.ok)
+    // Text that is not valid UTF-8 is no version file, and JUCE's string functions read
+    // past the end of malformed sequences.
+    if (result.ok && isStrictUtf8 (body.bytes.data(), body.bytes.size()))
         result.body = juce::String::fromUTF8 (body.bytes.data(), (int) body.bytes.size());
 
     return result;

@@ -1,5 +1,7 @@
 #include "prefs/ZQRSettings.h"
 
+#include "prefs/ZQRSafeXml.h"
+
 #include <cmath>
 
 namespace zqrupdate
@@ -23,9 +25,23 @@ juce::PropertiesFile::Options zqrSettingsOptions()
     return options;
 }
 
+namespace
+{
+// A damaged or hand-edited file that JUCE's XML reader cannot safely parse counts as unreadable.
+bool isSafeToParse (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return true;
+    return file.loadFileAsData (bytes) && isSafeXmlText (static_cast<const char*> (bytes.getData()), bytes.getSize());
+}
+} // namespace
+
 std::unique_ptr<juce::PropertiesFile> openUserSettings()
 {
     auto options = zqrSettingsOptions();
+    if (! isSafeToParse (options.getDefaultFile()))
+        return nullptr;
     // Every writer saves explicitly before closing, so the file must never arm JUCE's
     // deferred-save timer: the update check writes from its own thread, where a timer
     // firing on the message thread could meet an object that is already gone.

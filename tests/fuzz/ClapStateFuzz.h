@@ -143,15 +143,19 @@ public:
         }
     }
 
-    // A state the plug-in saved loads back into the same state.
+    // A state the plug-in saved loads back into the same parameter values, and after one
+    // load (which puts it into canonical form) it saves back byte for byte.
     void checkRoundTrip()
     {
+        const auto before = values();
         const auto first = save();
-        ChunkedInput input (first.data(), first.size(), 5, -1);
-        if (! state->load (plugin, &input.stream))
-            fail ("the plug-in refused its own state");
-        if (save() != first)
-            fail ("the plug-in's own state did not load back unchanged");
+        reload (first);
+        if (values() != before)
+            fail ("the plug-in's own state did not restore its parameter values");
+        const auto second = save();
+        reload (second);
+        if (save() != second)
+            fail ("the plug-in's own state does not save back unchanged");
     }
 
     // A block after the load produces finite audio.
@@ -201,6 +205,27 @@ public:
     const clap_plugin_t* plugin = nullptr;
 
 private:
+    void reload (const std::vector<uint8_t>& bytes)
+    {
+        ChunkedInput input (bytes.data(), bytes.size(), 5, -1);
+        if (! state->load (plugin, &input.stream))
+            fail ("the plug-in refused its own state");
+    }
+
+    std::vector<double> values()
+    {
+        std::vector<double> out;
+        for (uint32_t i = 0, n = params->count (plugin); i < n; ++i)
+        {
+            clap_param_info_t info {};
+            double v = 0.0;
+            params->get_info (plugin, i, &info);
+            params->get_value (plugin, info.id, &v);
+            out.push_back (v);
+        }
+        return out;
+    }
+
     clap_host_t host {};
     const clap_plugin_state_t* state = nullptr;
     const clap_plugin_params_t* params = nullptr;

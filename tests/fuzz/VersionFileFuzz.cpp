@@ -4,6 +4,7 @@
 // (a /bin/sh command line with the address in double quotes) would expand.
 
 #include "FuzzSupport.h"
+#include "prefs/ZQRSafeXml.h"
 #include "prefs/ZQRVersionFile.h"
 
 namespace
@@ -30,7 +31,10 @@ void checkOrdering (const juce::String& a, const juce::String& b)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) std::min<size_t> (size, 1 << 20));
+    // The fetcher hands on only valid UTF-8 (JUCE's string functions overrun malformed text).
+    const auto* bytes = reinterpret_cast<const char*> (data);
+    const int length = (int) std::min<size_t> (size, 1 << 20);
+    const auto text = zqrupdate::isStrictUtf8 (bytes, (size_t) length) ? juce::String::fromUTF8 (bytes, length) : juce::String();
     const auto announced = zqrupdate::parseVersionFile (text);
 
     checkOrdering (announced.latestVersion(), zqrupdate::kBuildVersion);
