@@ -34,7 +34,8 @@ InputStream::InputStream (std::vector<uint8_t> data, uint64_t chunkBytes, int64_
         if (self.failAt >= 0 && (int64_t) self.position >= self.failAt)
             return -1;
         const auto n = std::min ({ size, self.chunk, (uint64_t) self.bytes.size() - self.position });
-        std::memcpy (buffer, self.bytes.data() + self.position, n);
+        if (n > 0)   // an empty vector's data() may be null, which memcpy must never see
+            std::memcpy (buffer, self.bytes.data() + self.position, n);
         self.position += n;
         return (int64_t) n;
     };
