@@ -15,7 +15,9 @@ namespace zqrtest
 //==============================================================================
 ClapLibrary::ClapLibrary (const std::string& path)
 {
-    handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // NODELETE: the plug-ins keep process-wide objects for the life of the process by design;
+    // unmapping them on dlclose would make those objects look leaked to the leak checker.
+    handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr)
     {
         error = dlerror();
