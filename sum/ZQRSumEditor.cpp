@@ -114,6 +114,13 @@ ZQRSumAudioProcessorEditor::ZQRSumAudioProcessorEditor (ZQRSumProcessor& p)
 ZQRSumAudioProcessorEditor::~ZQRSumAudioProcessorEditor()
 {
     stopTimer();
+
+    // A warning box still open lives inside this editor and goes with it; the modal manager
+    // notices the deletion and drops the box's answer.
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (getChildComponent (i)))
+            delete box;
+
     setLookAndFeel (nullptr);
     for (auto& knob : knobs)
         knob->setLookAndFeel (nullptr);
