@@ -1,10 +1,9 @@
 // Saving and restoring the Send's parameters and its identity (message thread).
 #include "send/ZQRSendProcessor.h"
 
-#include <algorithm>
-#include "prefs/ZQRSafeXml.h"
+#include "prefs/ZQRSavedState.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace
 {
@@ -26,32 +25,6 @@ int readIdentity (const juce::var& value, int current)
     return (int) std::clamp (signedValue, (juce::int64) 1, (juce::int64) 65535);
 }
 
-// Rebuilds a restored tree with exactly one PARAM per parameter, in layout order: the saved
-// value when it is a finite number (clamped into the parameter's range and snapped to its
-// steps), else the parameter's default. A damaged or hand-edited state (missing, repeated
-// or unknown entries, "nan", "inf", numbers out of range) would otherwise reach the host
-// and the audio thread as it is, and save back differently from what is in force.
-juce::ValueTree canonicalState (const juce::ValueTree& restored, juce::AudioProcessor& processor)
-{
-    juce::ValueTree clean (restored.getType());
-    for (int i = 0; i < restored.getNumProperties(); ++i)
-    {
-        const auto name = restored.getPropertyName (i);
-        clean.setProperty (name, restored.getProperty (name), nullptr);
-    }
-    for (auto* p : processor.getParameters())
-        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p))
-        {
-            const auto saved = restored.getChildWithProperty ("id", parameter->paramID);
-            const double value = saved.hasProperty ("value") ? (double) saved.getProperty ("value") : std::nan ("");
-            const auto& range = parameter->getNormalisableRange();
-            const float plain = std::isfinite (value)
-                                  ? range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, value))
-                                  : range.convertFrom0to1 (parameter->getDefaultValue());
-            clean.appendChild (juce::ValueTree ("PARAM", { { "id", parameter->paramID }, { "value", plain } }), nullptr);
-        }
-    return clean;
-}
 } // namespace
 
 void ZQRSendProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -63,10 +36,8 @@ void ZQRSendProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZQRSendProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! zqrupdate::isSafeXmlBlob (data, sizeInBytes))
-        return;
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    const auto xml = zqrstate::readStateXml (data, sizeInBytes, parameters.state.getType());
+    if (xml == nullptr)
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
@@ -81,5 +52,5 @@ void ZQRSendProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Keep the saved state and the identity in use in agreement.
     tree.setProperty (kFeedIdentity, identity, nullptr);
     feedIdentity = identity;
-    parameters.replaceState (canonicalState (tree, *this));
+    parameters.replaceState (zqrstate::canonicalState (tree, *this));
 }
