@@ -3,6 +3,7 @@
 // A Send processor with its editor, painted headless into images. HOME points at an empty
 // temporary folder so the editor's preferences never touch the real settings file.
 #include "prefs/TempHome.h"
+#include "support/TestImages.h"
 #include "send/ZQRSendEditor.h"
 #include "send/ZQRSendProcessor.h"
 
@@ -13,12 +14,7 @@
 
 namespace sendeditortest
 {
-struct JuceEnvironment : ::testing::Environment
-{
-    void SetUp() override { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { gui.reset(); }
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-};
+using JuceEnvironment = zqrtest::JuceGuiEnvironment;
 
 inline juce::uint32 busBits (std::initializer_list<int> buses)
 {
@@ -89,13 +85,7 @@ protected:
         editor->timerCallback();
     }
 
-    juce::Image render()
-    {
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, false);
-        return image;
-    }
+    juce::Image render() { return zqrtest::renderComponent (*editor); }
 
     struct Dialog { int bus, target; };
 
@@ -108,35 +98,14 @@ protected:
 
 inline juce::File outputFolder()
 {
-    const char* dir = std::getenv ("ZQR_TEST_OUTPUT_DIR");
-    auto folder = juce::File (dir != nullptr ? juce::String (dir)
-                                             : juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName())
-                      .getChildFile ("send-editor");
-    folder.createDirectory();
-    return folder;
+    return zqrtest::testOutputFolder ("send-editor");
 }
 
 inline void savePng (const juce::Image& image, const juce::String& name)
 {
-    const auto file = outputFolder().getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    zqrtest::savePng (image, "send-editor", name);
 }
 
-inline int distance (juce::Colour a, juce::Colour b)
-{
-    return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                       std::abs (a.getBlue() - b.getBlue()));
-}
-
-inline int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
-{
-    int n = 0;
-    area = area.getIntersection (image.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += distance (image.getPixelAt (x, y), colour) <= tolerance ? 1 : 0;
-    return n;
-}
+using zqrtest::countNear;
+using zqrtest::distance;
 } // namespace sendeditortest

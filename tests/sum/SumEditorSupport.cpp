@@ -1,5 +1,7 @@
 #include "SumEditorSupport.h"
 
+#include "support/TestImages.h"
+
 #include <cstdlib>
 
 namespace sumeditortest
@@ -29,10 +31,7 @@ auto* const environment = ::testing::AddGlobalTestEnvironment (new EditorEnviron
 
 juce::File outputFolder()
 {
-    const char* out = std::getenv ("ZQR_TEST_OUTPUT_DIR");
-    auto folder = juce::File (out != nullptr ? out : "/tmp/zqr-test-output");
-    folder.createDirectory();
-    return folder;
+    return zqrtest::testOutputFolder();
 }
 
 void forgetSettings()
@@ -42,15 +41,6 @@ void forgetSettings()
 
 juce::File savePng (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = outputFolder().getChildFile ("sum-editor");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (stream.openedOk())
-        png.writeImageToStream (image, stream);
-    return file;
+    return zqrtest::savePng (image, "sum-editor", name);
 }
 } // namespace sumeditortest
