@@ -95,18 +95,31 @@ private:
     double meanL = 0, meanR = 0, env = 0, fast = 0, slow = 0, deviation = 0, base = 0, extra = 0;
 };
 
-// Half a second of a tone whose level jumps every few tens of milliseconds: the reduction
-// attacks, releases, fluctuates (auto release) and sees transients (collapse).
+// A tone whose level the reduction has to follow: jumps every 41 ms (attack, release,
+// transients), a long steady stretch (the auto-release trackers converge and the deviation
+// falls), a release, a gentle 4 dB wobble (a deviation inside the 3 dB blend range) and a
+// final release.
 std::vector<float> programme (double rate, double hz, double phase)
 {
-    static const float levelsDb[] = { -40, -6, -20, -3, -30, -12, -1, -45, -8, -25, -2, -35 };
-    const int n = (int) (0.5 * rate);
+    static const float jumpsDb[] = { -40, -6, -20, -3, -30, -12, -1, -45, -8, -25, -2, -35 };
+    auto levelDb = [] (double t)
+    {
+        if (t < 0.5)
+            return jumpsDb[(size_t) (t / 0.041) % std::size (jumpsDb)];
+        if (t < 1.7)
+            return -3.0f;
+        if (t < 1.95)
+            return -45.0f;
+        if (t < 2.45)
+            return (int) (t / 0.06) % 2 == 0 ? -10.0f : -14.0f;
+        return -45.0f;
+    };
+    const int n = (int) (2.7 * rate);
     std::vector<float> v ((size_t) n);
     for (int i = 0; i < n; ++i)
     {
         const double t = i / rate;
-        const float db = levelsDb[(size_t) (t / 0.041) % std::size (levelsDb)];
-        v[(size_t) i] = std::pow (10.0f, db / 20.0f) * (float) std::sin (2.0 * M_PI * hz * t + phase);
+        v[(size_t) i] = std::pow (10.0f, levelDb (t) / 20.0f) * (float) std::sin (2.0 * M_PI * hz * t + phase);
     }
     return v;
 }
