@@ -217,8 +217,8 @@ TEST (SumEnginePhase, AttackReleaseOverThresholdAndCollapseAsTheJointCompressorR
     rig.set ("collapse", 100.0f);
     FakeSend send (3, 0, 31);
 
-    // Silence, a loud stretch, then quiet below the threshold; one value per position.
-    auto level = [] (int64_t p) { return p < 20 * kBlock ? 0.0f : (p < 60 * kBlock ? 0.5f : 0.01f); };
+    // Silence, a loud stretch, then quiet below the threshold, changing inside blocks.
+    auto level = [] (int64_t p) { return p < 20 * kBlock + 200 ? 0.0f : (p < 60 * kBlock + 100 ? 0.5f : 0.01f); };
     ZQRBandCompressor reference;
     reference.prepare (48000.0);
 
@@ -249,17 +249,18 @@ TEST (SumEnginePhase, AttackReleaseOverThresholdAndCollapseAsTheJointCompressorR
         seen.push_back ({ rig.sum->attacking.load(), rig.sum->releasing.load(), rig.sum->overThreshold.load() });
     }
 
-    // Block 22 reads the first loud samples; block 62 the first quiet ones.
-    const int loudStart = 22, quietStart = 62;
-    EXPECT_TRUE (seen[loudStart].attacking);
-    EXPECT_FALSE (seen[loudStart].releasing);
-    EXPECT_TRUE (seen[loudStart].over);
-    EXPECT_FALSE (seen[quietStart - 1].attacking) << "settled";
-    EXPECT_FALSE (seen[quietStart - 1].releasing) << "settled";
-    EXPECT_TRUE (seen[quietStart - 1].over);
-    EXPECT_TRUE (seen[quietStart].releasing);
-    EXPECT_FALSE (seen[quietStart].attacking);
-    EXPECT_FALSE (seen[quietStart].over);
-    EXPECT_FALSE (seen[loudStart - 1].over);
+    // Block 22 reads the last 56 samples of its window loud, block 62 the first 100.
+    EXPECT_FALSE (seen[21].over);
+    EXPECT_TRUE (seen[22].attacking);
+    EXPECT_FALSE (seen[22].releasing);
+    EXPECT_TRUE (seen[22].over);
+    EXPECT_FALSE (seen[61].attacking) << "settled";
+    EXPECT_FALSE (seen[61].releasing) << "settled";
+    EXPECT_TRUE (seen[61].over);
+    EXPECT_TRUE (seen[62].over) << "over the threshold for part of the block";
+    EXPECT_TRUE (seen[62].releasing);
+    EXPECT_FALSE (seen[62].attacking);
+    EXPECT_FALSE (seen[63].over);
+    EXPECT_TRUE (seen[63].releasing);
     EXPECT_GT (largestCollapse, 3.0f) << "the jump did collapse";
 }
