@@ -61,7 +61,7 @@ TEST_P (SendSettingsTiming, SumSettingsTakeEffectWhenTheirAudioLeavesTheDelay)
     s.cohesion = 0.0f;
     SimulatedSum sum (kSumSlot, s);
     h.followWith (sum, [] (int64_t) { return 0.0f; }, [] (int64_t) { return 0.0f; });
-    const int warm = (h.latency() + 2 * kRampSamples) / block + 2;
+    const int warm = (h.latency() + 8 * kRampSamples) / block + 4; // every fade of the start has ended
     h.run (warm, constantInput (0.5f));
 
     s.makeupDb = 6.0f;
@@ -195,7 +195,7 @@ TEST (SendEngagement, EngagingRampsInRatherThanJumping)
 
     h.playing = true;
     const int64_t started = h.next;
-    h.run (12, constantInput (0.5f));
+    h.run (24, constantInput (0.5f));
 
     const float to = 0.5f * dbToGain (6.0f);
     ASSERT_NEAR (h.out (h.next - 1), to, 1e-5f);
@@ -453,7 +453,7 @@ TEST (SendBusMask, SumsOnOtherBusesShowInTheMaskOnly)
             s.makeupDb = 6.0f;
             sums.push_back (std::make_unique<SimulatedSum> (kSumSlot + (int) i, s));
         }
-        h.run (12, constantInput (0.5f));
+        h.run (24, constantInput (0.5f));
         EXPECT_EQ (h.proc.busMask.load(), c.expectedMask);
         const bool followsOne = c.sumBuses.end() != std::find (c.sumBuses.begin(), c.sumBuses.end(), 0);
         EXPECT_NEAR (h.out (h.next - 1), followsOne ? 0.5f * dbToGain (6.0f) : 0.5f, 1e-5f);
