@@ -93,7 +93,7 @@ TEST_F (BridgeCallerBuffers, ARefusedReadLeavesTheCallersBuffersAsTheyWere)
     };
     const Case cases[] = {
         { "window ends after the write position", false, 64, 1500, false },
-        { "window starts before the ring", false, 64, 1511 - 70000, false },
+        { "negative position", false, 64, -64, false },
         { "latest: more than was ever written", true, 1600, 0, false },
         { "free slot, exact window", false, 64, 1100, true },
         { "free slot, latest", true, 64, 0, true },
