@@ -63,14 +63,14 @@ example() { # name, then the settings
     "$work/$name/report.txt" > "$work/$name/excerpt.txt"
   fill_block "render-$name" "$(fenced "$work/$name/excerpt.txt")"
 }
-example independent --sum threshold=-30
-example joined --sum threshold=-30 --sum unison=100
-example no-drums --sum threshold=-30 --sum unison=100 --send 1:advanced=on --send 1:sendtosum=0
+example independent --sum threshold=-24
+example joined --sum threshold=-24 --sum unison=100
+example no-drums --sum threshold=-24 --sum unison=100 --send 1:advanced=on --send 1:sendtosum=0
 
 # 3. zqr-bridge status while a render plays five Sends and a Sum on Bus 2 (the render is
 # stopped once the sample is taken).
 "$private_shm" sh -c '
-  "$1" --quiet --demo --demo-length 300 --bus 2 -o "$3/live" > /dev/null 2>&1 &
+  "$1" --quiet --demo --demo-length 120 --bus 2 -o "$3/live" > /dev/null 2>&1 &
   render=$!
   taken=1
   for attempt in $(seq 1 600); do
