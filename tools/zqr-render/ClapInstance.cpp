@@ -162,6 +162,14 @@ bool ClapInstance::textToValue (clap_id id, const juce::String& text, double& va
         && params->text_to_value (plugin, id, text.toRawUTF8(), &value);
 }
 
+juce::String ClapInstance::valueToText (clap_id id, double value) const
+{
+    char text[256] = {};
+    if (params == nullptr || params->value_to_text == nullptr || ! params->value_to_text (plugin, id, value, text, sizeof (text)))
+        return {};
+    return juce::String::fromUTF8 (text, (int) strnlen (text, sizeof (text)));
+}
+
 void ClapInstance::flushParameters (const clap_input_events_t* events)
 {
     if (params != nullptr && params->flush != nullptr)
