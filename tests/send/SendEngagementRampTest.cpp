@@ -116,6 +116,15 @@ struct Transition
 
 const Transition kTransitions[] = {
     { "the Sum appears", [] (EngagementRig&) {}, [] (EngagementRig& r) { r.addSum(); }, 1.0f, kEngagedGain },
+    // Coming back, the Sum finds its makeup and the local detectors where it left them.
+    { "the Sum comes back",
+      [] (EngagementRig& r)
+      {
+          r.addSum();
+          r.runFor (r.settle());
+          r.removeSum();
+      },
+      [] (EngagementRig& r) { r.addSum(); }, 1.0f, kEngagedGain },
     { "the Sum disappears", [] (EngagementRig& r) { r.addSum(); }, [] (EngagementRig& r) { r.removeSum(); },
       kEngagedGain, 1.0f },
     { "the Send leaves for a Bus without a Sum", [] (EngagementRig& r) { r.addSum (0); },
@@ -124,6 +133,14 @@ const Transition kTransitions[] = {
       [] (EngagementRig& r)
       {
           r.addSum (0);
+          r.h.setParam ("bus", 1.0f);
+      },
+      [] (EngagementRig& r) { r.h.setParam ("bus", 0.0f); }, 1.0f, kEngagedGain },
+    { "the Send returns to the Bus of a Sum",
+      [] (EngagementRig& r)
+      {
+          r.addSum (0);
+          r.runFor (r.settle());
           r.h.setParam ("bus", 1.0f);
       },
       [] (EngagementRig& r) { r.h.setParam ("bus", 0.0f); }, 1.0f, kEngagedGain },
