@@ -1,5 +1,7 @@
 #include "support/BridgeTestRegion.h"
 
+#include "bridge/OwnerLiveness.h"
+
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -186,7 +188,7 @@ TEST_F (AudioBridge, ReclaimedSlotStartsWithNoPositionAndNoParams)
     ASSERT_TRUE (ab::getSlotInfo (slot, nullptr, values, ab::kNumParams));
     for (float v : values)
         EXPECT_EQ (v, 0.0f);
-    EXPECT_EQ (raw (slot).reserved, (int32_t) ::getpid());
+    EXPECT_EQ (raw (slot).reserved, ab::livenessMarkFor ((int32_t) ::getpid()));
 }
 
 TEST_F (AudioBridge, ClaimLimits)
@@ -335,7 +337,7 @@ TEST_F (AudioBridge, ProcessesRacingForSlotsEachWinDistinctOnes)
             {
                 const int s = shared->won[p][n];
                 all.insert (s);
-                EXPECT_EQ (raw (s).reserved, shared->pid[p]) << "slot " << s << " records its claimer";
+                EXPECT_EQ (ab::pidInLivenessMark (raw (s).reserved), shared->pid[p]) << "slot " << s << " records its claimer";
             }
         ASSERT_EQ (all.size(), 15u) << "round " << round;
         for (int s = 0; s < 15; ++s)

@@ -1,5 +1,8 @@
 #include "RegionSnapshot.h"
 
+#include "bridge/OwnerLiveness.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -53,7 +56,9 @@ RegionSnapshot readRegion (const std::string& name)
         const auto& s = slots[i];
         auto& c = snap.slots[i];
         c.owner = s.owner.load (std::memory_order_acquire);
-        c.pid = s.reserved;
+        // Our claims carry the pid inside their liveness mark; an older build wrote it plainly.
+        const int32_t word = s.reserved.load();
+        c.pid = audiobridge::isLivenessMark (word) ? audiobridge::pidInLivenessMark (word) : std::max (word, 0);
         c.writeEnd = s.writeEnd.load (std::memory_order_acquire);
         c.info = s.info.load();
         std::memcpy (c.params, s.params, sizeof (c.params));
