@@ -1,5 +1,7 @@
 #include "prefs/ZQRUpdateCheck.h"
 
+#include "prefs/ZQRKeepLoaded.h"
+
 namespace zqrupdate
 {
 namespace
@@ -74,6 +76,7 @@ void runCheck()
         {
             const std::lock_guard<std::mutex> lock (s.stateLock);
             s.running = false;
+            s.checkEnded.notify_all();
         }
     } clearRunning { state };
 
@@ -136,27 +139,36 @@ void startUpdateCheck()
 void cancelPendingUpdateCheck()
 {
     auto& state = updateState();
-    std::thread finishing;
+    std::unique_lock<std::mutex> lock (state.stateLock);
+    ++state.cancelling;
+    state.cancelRequested = true;
 
     {
-        const std::lock_guard<std::mutex> lock (state.stateLock);
-        ++state.cancelling;
-        state.cancelRequested = true;
-
-        {
-            const std::lock_guard<std::mutex> streamLock (state.streamLock);
-            if (state.activeStream != nullptr)
-                state.activeStream->cancel();
-        }
-
-        finishing = std::move (state.thread);
+        const std::lock_guard<std::mutex> streamLock (state.streamLock);
+        if (state.activeStream != nullptr)
+            state.activeStream->cancel();
     }
 
-    // Joined outside the state lock: the thread takes it to clear running on its way out.
-    if (finishing.joinable())
-        finishing.join();
+    // A cancelled check ends within moments, unless it is stuck below anything a cancel can
+    // reach: libcurl waits for a name lookup that hangs before it lets go of a transfer. The
+    // host's thread (removing a Sum, closing a project) never waits for that.
+    std::thread finishing = std::move (state.thread);
+    const bool ended = ! finishing.joinable()
+                    || state.checkEnded.wait_for (lock, std::chrono::milliseconds (kCancelWaitMs),
+                                                  [&state] { return ! state.running; });
+    lock.unlock();
 
-    const std::lock_guard<std::mutex> lock (state.stateLock);
+    // A thread left behind still runs code of this library, which must then outlive any
+    // unloading by the host; when that cannot be assured, waiting is the only safe choice.
+    if (finishing.joinable())
+    {
+        if (ended || ! keepThisLibraryLoaded())
+            finishing.join();
+        else
+            finishing.detach();
+    }
+
+    lock.lock();
     --state.cancelling;
 }
 
