@@ -7,7 +7,8 @@
 // ends, in whatever pid namespace it ran. A live owner keeps its slot however long it stays
 // quiet; a claim without the mark (other or older builds) is never released by a sweep.
 //
-// Main thread only (claims and editor timers); never called from an audio thread.
+// Any thread but an audio thread (it makes system calls): claims and editor timers call it,
+// possibly at once; concurrent sweeps settle every slot by compare-and-swap.
 namespace audiobridge
 {
 // Sweeps the whole region once; returns the number of slots it released.
