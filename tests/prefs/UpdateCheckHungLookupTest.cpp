@@ -87,6 +87,8 @@ extern "C" int getaddrinfo (const char* node, const char* service, const struct 
 TEST (UpdateCheckHungLookup, CancelReturnsAtOnceAndTheLibraryOutlivesTheCheck)
 {
     TempHome home;
+    for (const char* proxy : { "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY" })
+        ::unsetenv (proxy); // the lookup under test is the server's own, not a proxy's
     void* library = ::dlopen (ZQR_UPDATE_CHECK_MODULE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE (library, nullptr) << ::dlerror();
     const auto start = reinterpret_cast<void (*) (const char*)> (::dlsym (library, "zqrModuleStartCheck"));
