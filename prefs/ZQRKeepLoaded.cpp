@@ -5,13 +5,14 @@
 
 namespace zqrupdate
 {
-bool keepThisLibraryLoaded()
+LibraryHold holdThisLibrary()
 {
+    LibraryHold hold;
     Dl_info info {};
     struct link_map* self = nullptr;
-    if (::dladdr1 (reinterpret_cast<void*> (&keepThisLibraryLoaded), &info, reinterpret_cast<void**> (&self), RTLD_DL_LINKMAP) == 0
+    if (::dladdr1 (reinterpret_cast<void*> (&holdThisLibrary), &info, reinterpret_cast<void**> (&self), RTLD_DL_LINKMAP) == 0
         || self == nullptr)
-        return false;
+        return hold;
 
     struct link_map* program = nullptr;
     if (void* main = ::dlopen (nullptr, RTLD_LAZY))
@@ -20,13 +21,22 @@ bool keepThisLibraryLoaded()
         ::dlclose (main);
     }
     if (self == program)
-        return true;
+    {
+        hold.assured = true;
+        return hold;
+    }
 
-    // Marking the loaded object "no delete" outlives this handle and every dlclose of the host.
-    void* pinned = ::dlopen (self->l_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    if (pinned == nullptr)
-        return false;
-    ::dlclose (pinned);
-    return true;
+    // One more reference to the object already loaded: no host's dlclose can unload it
+    // while this one is kept.
+    hold.handle = ::dlopen (self->l_name, RTLD_LAZY | RTLD_NOLOAD);
+    hold.assured = hold.handle != nullptr;
+    return hold;
+}
+
+void releaseLibraryHold (LibraryHold& hold)
+{
+    if (hold.handle != nullptr)
+        ::dlclose (hold.handle);
+    hold = {};
 }
 } // namespace zqrupdate

@@ -1,6 +1,6 @@
 #include "prefs/ZQRUpdateCheck.h"
 
-#include "prefs/ZQRKeepLoaded.h"
+#include <utility>
 
 namespace zqrupdate
 {
@@ -130,9 +130,11 @@ void startUpdateCheck()
 
     if (state.thread.joinable())
         state.thread.join();   // finished: it cleared running as its last act
+    releaseLibraryHold (state.threadHold);
 
     state.cancelRequested = false;
     state.running = true;
+    state.threadHold = holdThisLibrary();
     state.thread = std::thread (runCheck);
 }
 
@@ -153,19 +155,21 @@ void cancelPendingUpdateCheck()
     // reach: libcurl waits for a name lookup that hangs before it lets go of a transfer. The
     // host's thread (removing a Sum, closing a project) never waits for that.
     std::thread finishing = std::move (state.thread);
+    LibraryHold hold = std::exchange (state.threadHold, {});
     const bool ended = ! finishing.joinable()
                     || state.checkEnded.wait_for (lock, std::chrono::milliseconds (kCancelWaitMs),
                                                   [&state] { return ! state.running; });
     lock.unlock();
 
-    // A thread left behind still runs code of this library, which must then outlive any
-    // unloading by the host; when that cannot be assured, waiting is the only safe choice.
-    if (finishing.joinable())
+    // A thread left behind keeps its hold on this library for good, so it never runs code the
+    // host has unloaded; without such a hold, waiting is the only safe choice.
+    if (finishing.joinable() && ! ended && hold.assured)
+        finishing.detach();
+    else
     {
-        if (ended || ! keepThisLibraryLoaded())
+        if (finishing.joinable())
             finishing.join();
-        else
-            finishing.detach();
+        releaseLibraryHold (hold);
     }
 
     lock.lock();

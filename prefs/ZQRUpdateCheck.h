@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prefs/ZQRHttpFetch.h"
+#include "prefs/ZQRKeepLoaded.h"
 #include "prefs/ZQRSettings.h"
 #include "prefs/ZQRVersionFile.h"
 
@@ -34,6 +35,7 @@ struct UpdateState
     int cancelling = 0;                // cancels currently joining; no start meanwhile (stateLock)
     ZQRHttpFetch* activeStream = nullptr;
     std::thread thread;
+    LibraryHold threadHold;            // keeps this library loaded for `thread` until it is joined
 };
 
 UpdateState& updateState();
