@@ -1,6 +1,7 @@
 #include "bridge/AudioBridge.h"
 
 #include "bridge/DeadOwnerSweep.h"
+#include "bridge/OwnerLiveness.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -15,12 +16,20 @@ namespace
 {
 char regionNameStorage[256] = "/BrisenmoorBridgeV2";
 
-Slot* openRegion()
+struct Mapping
 {
+    Slot* base = nullptr;
+    int fd = -1; // kept open: claims lock through it and sweeps probe with it
+};
+
+Mapping openRegion()
+{
+    Mapping mapping;
+
     // Owner-only: other local users must neither hear our audio nor write decisions into it.
     const int fd = ::shm_open (regionNameStorage, O_RDWR | O_CREAT, 0600);
     if (fd < 0)
-        return nullptr;
+        return mapping;
 
     // A region someone else created (another user could pre-create it world-writable to
     // listen in or inject decisions) is refused; our own, left wider open by an older build,
@@ -29,7 +38,7 @@ Slot* openRegion()
     if (::fstat (fd, &owner) != 0 || owner.st_uid != ::geteuid())
     {
         ::close (fd);
-        return nullptr;
+        return mapping;
     }
     if ((owner.st_mode & 077) != 0)
         (void) ::fchmod (fd, 0600);
@@ -43,8 +52,20 @@ Slot* openRegion()
     if (::fstat (fd, &st) == 0 && st.st_size >= (off_t) kRegionBytes)
         base = ::mmap (nullptr, kRegionBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
 
-    ::close (fd);
-    return base == MAP_FAILED ? nullptr : static_cast<Slot*> (base);
+    if (base == MAP_FAILED)
+    {
+        ::close (fd);
+        return mapping;
+    }
+    mapping.base = static_cast<Slot*> (base);
+    mapping.fd = fd;
+    return mapping;
+}
+
+const Mapping& mapping()
+{
+    static const Mapping m = openRegion();
+    return m;
 }
 
 Slot* slotAt (int slot)
@@ -62,12 +83,31 @@ int32_t nextClaimId()
     return (int32_t) ((uint32_t) c ^ ((uint32_t) ::getpid() << 16));
 }
 
-bool tryClaim (Slot& s, int32_t stamp)
+// This process's claims: the stamp it wrote into each slot it holds (0 for none) and the
+// lock that shows the claim is alive. Written by the claiming and releasing threads only.
+std::atomic<int32_t> heldStamp[kNumSlots];
+std::atomic<int> heldLock[kNumSlots] { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+
+bool tryClaim (int index, int32_t stamp)
 {
+    Slot& s = Bridge::get()[index];
+    if (s.owner.load (std::memory_order_relaxed) != 0)
+        return false;
+
+    // The lock comes first, so a claim is never marked without it.
+    SlotLock lock = lockSlotForClaim (Bridge::descriptor(), index);
+    if (lock.busy)
+        return false;
+
     int32_t expected = 0;
     if (! s.owner.compare_exchange_strong (expected, stamp))
+    {
+        unlockSlot (lock);
         return false;
-    s.reserved.store ((int32_t) ::getpid(), std::memory_order_relaxed);
+    }
+    s.reserved.store (lock.descriptor >= 0 ? livenessMarkFor ((int32_t) ::getpid()) : 0, std::memory_order_release);
+    heldStamp[index].store (stamp);
+    heldLock[index].store (lock.descriptor);
     s.writeEnd.store (0, std::memory_order_release);
     for (auto& p : s.params)
         p = 0.0f;
@@ -77,8 +117,12 @@ bool tryClaim (Slot& s, int32_t stamp)
 
 Slot* Bridge::get()
 {
-    static Slot* const base = openRegion();
-    return base;
+    return mapping().base;
+}
+
+int Bridge::descriptor()
+{
+    return mapping().fd;
 }
 
 void setRegionNameForTesting (const char* name)
@@ -103,7 +147,7 @@ int claimSlot (int limit)
         return -1;
     const int n = limit < kNumSlots ? limit : kNumSlots;
     for (int i = 0; i < n; ++i)
-        if (tryClaim (base[i], stamp))
+        if (tryClaim (i, stamp))
             return i;
     return -1;
 }
@@ -114,13 +158,35 @@ bool claimSlotAt (int slot)
     if (base == nullptr || slot < 0 || slot >= kNumSlots)
         return false;
     sweepDeadOwners();
-    return tryClaim (base[slot], nextClaimId());
+    return tryClaim (slot, nextClaimId());
 }
 
 void releaseSlot (int slot)
 {
-    if (Slot* s = slotAt (slot))
-        s->owner.store (0, std::memory_order_release);
+    Slot* s = slotAt (slot);
+    if (s == nullptr)
+        return;
+
+    // Only a claim this process made, and only while the slot still holds its stamp: a slot
+    // that was freed behind our back and claimed by someone else stays theirs.
+    const int32_t stamp = heldStamp[slot].exchange (0);
+    SlotLock lock;
+    lock.descriptor = heldLock[slot].exchange (-1);
+    if (stamp == 0)
+    {
+        unlockSlot (lock);
+        return;
+    }
+
+    // Mark off before the lock goes, so no sweep ever sees a marked claim without a lock.
+    if (s->owner.load() == stamp)
+    {
+        int32_t mark = livenessMarkFor ((int32_t) ::getpid());
+        s->reserved.compare_exchange_strong (mark, 0);
+    }
+    unlockSlot (lock);
+    int32_t expected = stamp;
+    s->owner.compare_exchange_strong (expected, 0, std::memory_order_acq_rel);
 }
 
 void publish (int slot, int info, const float* a, const float* b, int count, double sampleRate, int64_t position)

@@ -19,8 +19,8 @@ constexpr int kNumParams = 16;
 struct Slot
 {
     std::atomic<int32_t> owner;   // 0 = free, else the claimer's stamp
-    // Process id of the claimer (0 when written by an older build). Atomic because sweepers
-    // in other threads read it while a claimer writes it.
+    // Not read by peers. Our claims write a liveness mark here (bridge/OwnerLiveness.h);
+    // other builds leave 0 or a plain process id. Atomic: sweepers read it while claimers write.
     std::atomic<int32_t> reserved;
     std::atomic<int64_t> writeEnd;
     std::atomic<int32_t> info;
@@ -53,10 +53,14 @@ class Bridge
 public:
     // Base address of the mapped region, or nullptr when it could not be created or mapped.
     static Slot* get();
+
+    // Descriptor of the mapped region, kept open for the claims' liveness locks; -1 without a mapping.
+    static int descriptor();
 };
 
 int claimSlot (int limit);
 bool claimSlotAt (int slot);
+// Frees `slot` only if this process claimed it and it still holds that claim's stamp.
 void releaseSlot (int slot);
 void publish (int slot, int info, const float* a, const float* b, int count, double sampleRate, int64_t position);
 void setSlotParams (int slot, const float* values, int count);

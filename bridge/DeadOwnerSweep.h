@@ -2,21 +2,15 @@
 
 // Recovery from hosts that died without releasing their slots.
 //
-// A slot whose recorded process no longer exists is only released once it has also been
-// seen unchanged (same owner stamp, write position and parameter values) for at least
-// kSweepQuietSeconds: a pid that does not exist here may still be alive in another pid
-// namespace sharing the region, and such an owner keeps publishing. Evidence is gathered
-// without waiting: the first sighting is remembered in this process and confirmed at a
-// later sweep. Slots without a recorded process id (older builds) are never swept.
+// A slot is released only when its claim carries the liveness mark and nobody holds the
+// claim's lock (bridge/OwnerLiveness.h): the kernel drops that lock when the claimer's process
+// ends, in whatever pid namespace it ran. A live owner keeps its slot however long it stays
+// quiet; a claim without the mark (other or older builds) is never released by a sweep.
 //
-// Main thread only (claims and editor timers); never called from an audio thread.
+// Any thread but an audio thread (it makes system calls): claims and editor timers call it,
+// possibly at once; concurrent sweeps settle every slot by compare-and-swap.
 namespace audiobridge
 {
-constexpr double kSweepQuietSeconds = 5.0;
-
 // Sweeps the whole region once; returns the number of slots it released.
 int sweepDeadOwners();
-
-// Test seam: the monotonic clock (seconds) the sweep uses; nullptr restores the real one.
-void setSweepClockForTesting (double (*clock)());
 } // namespace audiobridge

@@ -1,5 +1,7 @@
 #include "prefs/ZQRUpdateCheck.h"
 
+#include <utility>
+
 namespace zqrupdate
 {
 namespace
@@ -74,6 +76,7 @@ void runCheck()
         {
             const std::lock_guard<std::mutex> lock (s.stateLock);
             s.running = false;
+            s.checkEnded.notify_all();
         }
     } clearRunning { state };
 
@@ -127,36 +130,49 @@ void startUpdateCheck()
 
     if (state.thread.joinable())
         state.thread.join();   // finished: it cleared running as its last act
+    releaseLibraryHold (state.threadHold);
 
     state.cancelRequested = false;
     state.running = true;
+    state.threadHold = holdThisLibrary();
     state.thread = std::thread (runCheck);
 }
 
 void cancelPendingUpdateCheck()
 {
     auto& state = updateState();
-    std::thread finishing;
+    std::unique_lock<std::mutex> lock (state.stateLock);
+    ++state.cancelling;
+    state.cancelRequested = true;
 
     {
-        const std::lock_guard<std::mutex> lock (state.stateLock);
-        ++state.cancelling;
-        state.cancelRequested = true;
-
-        {
-            const std::lock_guard<std::mutex> streamLock (state.streamLock);
-            if (state.activeStream != nullptr)
-                state.activeStream->cancel();
-        }
-
-        finishing = std::move (state.thread);
+        const std::lock_guard<std::mutex> streamLock (state.streamLock);
+        if (state.activeStream != nullptr)
+            state.activeStream->cancel();
     }
 
-    // Joined outside the state lock: the thread takes it to clear running on its way out.
-    if (finishing.joinable())
-        finishing.join();
+    // A cancelled check ends within moments, unless it is stuck below anything a cancel can
+    // reach: libcurl waits for a name lookup that hangs before it lets go of a transfer. The
+    // host's thread (removing a Sum, closing a project) never waits for that.
+    std::thread finishing = std::move (state.thread);
+    LibraryHold hold = std::exchange (state.threadHold, {});
+    const bool ended = ! finishing.joinable()
+                    || state.checkEnded.wait_for (lock, std::chrono::milliseconds (kCancelWaitMs),
+                                                  [&state] { return ! state.running; });
+    lock.unlock();
 
-    const std::lock_guard<std::mutex> lock (state.stateLock);
+    // A thread left behind keeps its hold on this library for good, so it never runs code the
+    // host has unloaded; without such a hold, waiting is the only safe choice.
+    if (finishing.joinable() && ! ended && hold.assured)
+        finishing.detach();
+    else
+    {
+        if (finishing.joinable())
+            finishing.join();
+        releaseLibraryHold (hold);
+    }
+
+    lock.lock();
     --state.cancelling;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "prefs/ZQRHttpFetch.h"
+#include "prefs/ZQRKeepLoaded.h"
 #include "prefs/ZQRSettings.h"
 #include "prefs/ZQRVersionFile.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -26,12 +28,14 @@ struct UpdateState
 {
     std::mutex stateLock;              // orders start against cancel; guards the thread handle
     std::mutex streamLock;             // guards activeStream
+    std::condition_variable checkEnded; // signalled (under stateLock) when a check thread clears running
     std::atomic<bool> running { false };
     std::atomic<bool> updateAvailable { false };
     std::atomic<bool> cancelRequested { false };
     int cancelling = 0;                // cancels currently joining; no start meanwhile (stateLock)
     ZQRHttpFetch* activeStream = nullptr;
     std::thread thread;
+    LibraryHold threadHold;            // keeps this library loaded for `thread` until it is joined
 };
 
 UpdateState& updateState();
@@ -40,9 +44,14 @@ UpdateState& updateState();
     The Sum processor calls it at the start of its first prepareToPlay. */
 void startUpdateCheck();
 
-/** Aborts a running check (including a blocking connect) and joins its thread.
-    The Sum processor calls it first thing in its destructor. */
+/** Aborts a running check (including a blocking connect) and joins its thread, waiting at
+    most kCancelWaitMs: a check stuck where it cannot be interrupted (a name lookup that
+    hangs) is left to end on its own, with this library kept loaded until the process ends.
+    The Sum processor calls it first thing in its destructor, on the host's main thread. */
 void cancelPendingUpdateCheck();
+
+/** How long a cancel waits for the check thread to end before leaving it behind. */
+constexpr int kCancelWaitMs = 50;
 
 /** True while a check thread has been started and has not finished. */
 bool isUpdateCheckRunning();

@@ -1,5 +1,7 @@
 #include "support/BridgeTestRegion.h"
 
+#include "bridge/OwnerLiveness.h"
+
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -186,7 +188,7 @@ TEST_F (AudioBridge, ReclaimedSlotStartsWithNoPositionAndNoParams)
     ASSERT_TRUE (ab::getSlotInfo (slot, nullptr, values, ab::kNumParams));
     for (float v : values)
         EXPECT_EQ (v, 0.0f);
-    EXPECT_EQ (raw (slot).reserved, (int32_t) ::getpid());
+    EXPECT_EQ (raw (slot).reserved, ab::livenessMarkFor ((int32_t) ::getpid()));
 }
 
 TEST_F (AudioBridge, ClaimLimits)
@@ -291,7 +293,8 @@ TEST_F (AudioBridge, ProcessesRacingForSlotsEachWinDistinctOnes)
     struct Shared
     {
         std::atomic<int> ready;
-        std::atomic<int> go;
+        std::atomic<int> go;       // 1: claim; 2: exit
+        std::atomic<int> finished;
         int won[kProcesses][ab::kNumSlots + 1]; // claimed slots, then -1
         int pid[kProcesses];
     };
@@ -304,6 +307,7 @@ TEST_F (AudioBridge, ProcessesRacingForSlotsEachWinDistinctOnes)
         releaseAll();
         shared->ready = 0;
         shared->go = 0;
+        shared->finished = 0;
         for (int p = 0; p < kProcesses; ++p)
         {
             const pid_t child = ::fork();
@@ -316,12 +320,29 @@ TEST_F (AudioBridge, ProcessesRacingForSlotsEachWinDistinctOnes)
                 for (int s; (s = ab::claimSlot (15)) >= 0;)
                     shared->won[p][n++] = s;
                 shared->won[p][n] = -1;
+                // Alive until the claims are checked: a dead claimer's slots are free for others.
+                shared->finished.fetch_add (1);
+                while (shared->go.load() != 2)
+                    std::this_thread::yield();
                 ::_exit (0);
             }
             shared->pid[p] = (int) child;
         }
         while (shared->ready.load() < kProcesses) {}
         shared->go = 1;
+        while (shared->finished.load() < kProcesses)
+            std::this_thread::yield();
+
+        std::multiset<int> all;
+        std::vector<std::pair<int, int>> claimerAndMarkedPid;
+        for (int p = 0; p < kProcesses; ++p)
+            for (int n = 0; shared->won[p][n] >= 0; ++n)
+            {
+                const int s = shared->won[p][n];
+                all.insert (s);
+                claimerAndMarkedPid.emplace_back (shared->pid[p], ab::pidInLivenessMark (raw (s).reserved));
+            }
+        shared->go = 2;
         for (int p = 0; p < kProcesses; ++p)
         {
             int status = 0;
@@ -329,14 +350,8 @@ TEST_F (AudioBridge, ProcessesRacingForSlotsEachWinDistinctOnes)
             ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
         }
 
-        std::multiset<int> all;
-        for (int p = 0; p < kProcesses; ++p)
-            for (int n = 0; shared->won[p][n] >= 0; ++n)
-            {
-                const int s = shared->won[p][n];
-                all.insert (s);
-                EXPECT_EQ (raw (s).reserved, shared->pid[p]) << "slot " << s << " records its claimer";
-            }
+        for (const auto& [claimer, marked] : claimerAndMarkedPid)
+            EXPECT_EQ (marked, claimer) << "each slot records its claimer, round " << round;
         ASSERT_EQ (all.size(), 15u) << "round " << round;
         for (int s = 0; s < 15; ++s)
             ASSERT_EQ (all.count (s), 1u) << "slot " << s << " round " << round;

@@ -1,6 +1,7 @@
 // Fills a private bridge region through the bridge API, as Sends and Sums would, and checks
 // what zqr-bridge prints about it in text and JSON.
 #include "bridge/AudioBridge.h"
+#include "bridge/OwnerLiveness.h"
 #include "BridgeReport.h"
 #include "bridge/SlotConventions.h"
 #include "StatusFormat.h"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -102,6 +105,14 @@ int claimInProcessThatEnds (int bus, int identity)
     return slot;
 }
 
+// A pid that names no process here, as a sandboxed host's own pid would.
+int32_t pidUnknownHere()
+{
+    for (pid_t p = 2;; ++p)
+        if (::kill (p, 0) != 0 && errno == ESRCH)
+            return (int32_t) p;
+}
+
 void releaseAll()
 {
     for (int i = 0; i < ab::kNumSlots; ++i)
@@ -123,6 +134,7 @@ TEST (BridgeTool, StatusOfTypicalBridgeStates)
         std::vector<std::string> json;   // fragments of the JSON output
         std::vector<std::string> absent; // must appear in neither
     };
+    const int32_t sandboxPid = pidUnknownHere();
     const Case cases[] = {
         { "no region", "/zqr-test-bridgetool-none", [] {}, 1,
           { "No bridge region \"/zqr-test-bridgetool-none\"" },
@@ -177,6 +189,17 @@ TEST (BridgeTool, StatusOfTypicalBridgeStates)
           0,
           { "idle", "which has ended without releasing it" },
           { "\"live\":false", "\"pidGone\":true", "which has ended without releasing it" }, { "live " } },
+
+        { "live writer in another pid namespace, whose pid names nothing here", kRegion,
+          [sandboxPid] {
+              const int slot = ab::claimSlot (15);
+              ASSERT_GE (slot, 0);
+              writeSend (slot, 2, 301, 0, 0, false, 1);
+              ab::Bridge::get()[slot].reserved = ab::livenessMarkFor (sandboxPid);
+          },
+          0,
+          { "id 301" },
+          { "\"pid\":" + std::to_string (sandboxPid) + ",\"pidGone\":false" }, { "which has ended without releasing it" } },
     };
 
     for (const auto& c : cases)

@@ -1,24 +1,158 @@
-// Slots left behind by a host that died are recovered at the next claim, while live owners
-// (busy or idle, here or in another pid namespace) never lose theirs.
+// Slots left behind by a host that died are free for the next claim, while live owners
+// (busy or idle, here or in another pid namespace) keep theirs, and so does every claim
+// whose owner's liveness cannot be known.
 #include "bridge/AudioBridge.h"
 #include "bridge/DeadOwnerSweep.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <memory>
+#include <sched.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace ab = audiobridge;
+using namespace std::chrono_literals;
 
 namespace
 {
-double fakeNow = 0.0;
-double fakeClock() { return fakeNow; }
+// What a simulated host claims, where it runs and what it does afterwards.
+struct Host
+{
+    int sends = 0;                  // ordinary slots, each republishing one window: transport stopped
+    bool globalSlot = false;        // slot 15 with a lag value, never published to
+    bool otherPidNamespace = false; // e.g. a sandboxed host sharing /dev/shm with a native one
+    enum class Mark { asClaimed, none, plainPid } mark = Mark::asClaimed; // what another build leaves next to `owner`
+};
 
-class DeadOwnerSweepTest : public ::testing::Test
+// A pid that names no process in this namespace: a sandboxed host's own pid is no more
+// meaningful here.
+pid_t pidUnknownHere()
+{
+    for (pid_t p = 2;; ++p)
+        if (::kill (p, 0) != 0 && errno == ESRCH)
+            return p;
+}
+
+// Runs `host` in a child process (in a new pid namespace if asked), which reports the slots it
+// claimed and then keeps running until it is killed. Killing the child ends the whole namespace.
+class HostProcess
+{
+public:
+    explicit HostProcess (const Host& host)
+    {
+        const pid_t unknownHere = pidUnknownHere();
+        int report[2];
+        EXPECT_EQ (::pipe (report), 0);
+        child = ::fork();
+        if (child == 0)
+        {
+            ::close (report[0]);
+            if (host.otherPidNamespace)
+                enterPidNamespaceAs (unknownHere, report[1]);
+            run (host, report[1]);
+        }
+        ::close (report[1]);
+        int slot = -1;
+        while (::read (report[0], &slot, sizeof (slot)) == (ssize_t) sizeof (slot))
+            if (slot >= 0)
+                slots.push_back (slot);
+        ::close (report[0]);
+    }
+
+    ~HostProcess() { kill(); }
+
+    void kill()
+    {
+        if (child <= 0)
+            return;
+        ::kill (child, SIGKILL);
+        ::waitpid (child, nullptr, 0);
+        child = -1;
+    }
+
+    std::vector<int> slots;
+
+private:
+    pid_t child = -1;
+
+    // The caller continues as process `target` of a fresh pid namespace; the processes in
+    // between keep no end of the report pipe and die with the test's child.
+    static void enterPidNamespaceAs (pid_t target, int report)
+    {
+        if (::unshare (CLONE_NEWPID) != 0)
+            ::_exit (3);
+        for (int level = 0; level < 2; ++level)
+        {
+            // Level 0 becomes pid 1 of the namespace; level 1 is forked once the namespace has
+            // handed out every pid below `target`.
+            if (level == 1)
+                for (pid_t p = 2; p < target;)
+                {
+                    const pid_t filler = ::fork();
+                    if (filler == 0)
+                        ::_exit (0);
+                    ::waitpid (filler, nullptr, 0);
+                    p = filler + 1;
+                }
+            const pid_t next = ::fork();
+            if (next != 0)
+            {
+                ::close (report);
+                ::waitpid (next, nullptr, 0);
+                ::_exit (0);
+            }
+            ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+        }
+    }
+
+    [[noreturn]] static void run (const Host& host, int report)
+    {
+        std::vector<int> sends;
+        for (int k = 0; k < host.sends; ++k)
+            sends.push_back (ab::claimSlot (15));
+        std::vector<int> all (sends);
+        if (host.globalSlot && ab::claimSlotAt (ab::kGlobalSlot))
+        {
+            const float lag[2] = { 0.0f, 0.3f };
+            ab::setSlotParams (ab::kGlobalSlot, lag, 2);
+            all.push_back (ab::kGlobalSlot);
+        }
+        for (int s : all)
+        {
+            if (s < 0)
+                continue;
+            if (host.mark == Host::Mark::none)
+                ab::Bridge::get()[s].reserved = 0;
+            else if (host.mark == Host::Mark::plainPid)
+                ab::Bridge::get()[s].reserved = (int32_t) ::getpid();
+            (void) ::write (report, &s, sizeof (s));
+        }
+        ::close (report);
+
+        const float sendParams[ab::kNumParams] = { 1.0f, 0.0f };
+        const float silence[64] {};
+        for (;;)
+        {
+            for (int s : sends)
+            {
+                ab::setSlotParams (s, sendParams, ab::kNumParams);
+                ab::publish (s, 0, silence, silence, 64, 48000.0, 4096);
+            }
+            std::this_thread::sleep_for (2ms);
+        }
+    }
+};
+
+class DeadOwnerSweep : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -26,160 +160,133 @@ protected:
         name() = "/zqr-test-sweep-" + std::to_string (::getpid());
         ab::setRegionNameForTesting (name().c_str());
         ASSERT_NE (ab::Bridge::get(), nullptr);
-        ab::setSweepClockForTesting (&fakeClock);
     }
-    static void TearDownTestSuite()
-    {
-        ab::setSweepClockForTesting (nullptr);
-        ::shm_unlink (name().c_str());
-    }
-    void SetUp() override
+    static void TearDownTestSuite() { ::shm_unlink (name().c_str()); }
+
+    void SetUp() override { freeAll(); }
+    void TearDown() override { freeAll(); }
+
+    // Releases this process's claims, then clears whatever other processes left behind.
+    static void freeAll()
     {
         for (int i = 0; i < ab::kNumSlots; ++i)
-            ab::releaseSlot (i);
-        fakeNow = 1000.0;
-    }
-    static std::string& name() { static std::string n; return n; }
-
-    static ab::Slot& slot (int i) { return ab::Bridge::get()[i]; }
-
-    // A child process claims `count` slots like a host with a Sum and Sends, publishes, and
-    // reports back; the test then kills it with SIGKILL so it never releases anything.
-    static pid_t spawnHolder (int count, bool killItself)
-    {
-        int ready[2];
-        EXPECT_EQ (::pipe (ready), 0);
-        const pid_t child = ::fork();
-        if (child == 0)
         {
-            float audio[64] {};
-            float params[16] { 1.0f, 0.0f };
-            for (int k = 0; k < count; ++k)
-            {
-                const int s = ab::claimSlot (15);
-                ab::setSlotParams (s, params, 16);
-                ab::publish (s, 0, audio, audio, 64, 48000.0, 0);
-            }
-            char ok = 1;
-            (void) ::write (ready[1], &ok, 1);
-            if (killItself)
-                ::raise (SIGKILL);
-            for (;;)
-                ::pause();
+            ab::releaseSlot (i);
+            slot (i).owner.store (0);
         }
-        char ok = 0;
-        (void) ::read (ready[0], &ok, 1);
-        ::close (ready[0]);
-        ::close (ready[1]);
-        return child;
     }
 
-    static void reap (pid_t child)
-    {
-        ::kill (child, SIGKILL);
-        int status = 0;
-        ::waitpid (child, &status, 0);
-    }
-
-    static int claimedCount()
-    {
-        int n = 0;
-        for (int i = 0; i < ab::kNumSlots; ++i)
-            n += ab::getSlotInfo (i, nullptr, nullptr, 0) ? 1 : 0;
-        return n;
-    }
+    static std::string& name() { static std::string n; return n; }
+    static ab::Slot& slot (int i) { return ab::Bridge::get()[i]; }
 };
 } // namespace
 
-TEST_F (DeadOwnerSweepTest, SlotsOfAKilledHostAreRecoveredAfterTheyStayedQuiet)
-{
-    const pid_t holder = spawnHolder (3, true);
-    reap (holder);
-    ASSERT_EQ (claimedCount(), 3);
-
-    // First claim only notes the dead owners; the quiet period has not been observed yet.
-    const int first = ab::claimSlot (15);
-    EXPECT_EQ (first, 3);
-    EXPECT_EQ (claimedCount(), 4);
-
-    fakeNow += ab::kSweepQuietSeconds - 0.5;
-    EXPECT_EQ (ab::sweepDeadOwners(), 0);
-
-    fakeNow += 1.0;
-    const int second = ab::claimSlot (15);
-    EXPECT_EQ (second, 0) << "the phantom slots are free again and the lowest is reused";
-    EXPECT_EQ (claimedCount(), 2);
-    for (int i = 1; i < 3; ++i)
-        EXPECT_FALSE (ab::getSlotInfo (i, nullptr, nullptr, 0)) << "slot " << i << " still claimed";
-}
-
-TEST_F (DeadOwnerSweepTest, LiveOwnersKeepTheirSlots)
+TEST_F (DeadOwnerSweep, ClaimsThatMustOutliveAnySweep)
 {
     struct Case
     {
         const char* what;
-        bool idleLiveProcess;  // a live process that publishes nothing
-        bool noRecordedPid;    // written by an older build
-        bool keepsPublishing;  // dead pid here, but the slot keeps moving (other pid namespace)
+        Host host;
+        bool killed;
     };
     const Case cases[] = {
-        { "live but idle owner in another process", true, false, false },
-        { "slot without a recorded process id", false, true, false },
-        { "unknown pid whose slot keeps advancing", false, false, true },
+        { "Send of a live host in another pid namespace, transport stopped", { 1, false, true }, false },
+        { "global slot of a live Sum in another pid namespace", { 0, true, true }, false },
+        { "idle live host in this pid namespace", { 1, false, false }, false },
+        { "killed host of a build that records nothing next to the owner", { 1, false, false, Host::Mark::none }, true },
+        { "killed host of a build that records only its pid", { 1, false, false, Host::Mark::plainPid }, true },
+    };
+
+    std::vector<std::unique_ptr<HostProcess>> hosts;
+    for (const auto& c : cases)
+    {
+        hosts.push_back (std::make_unique<HostProcess> (c.host));
+        ASSERT_EQ (hosts.back()->slots.size(), 1u) << c.what;
+        if (c.killed)
+            hosts.back()->kill();
+    }
+    int32_t stamps[ab::kNumSlots] {};
+    for (int i = 0; i < ab::kNumSlots; ++i)
+        stamps[i] = slot (i).owner.load();
+
+    // Liveness must not be judged from how long a slot has looked unchanged: sweep for longer
+    // than any quiet period such a judgement would wait (the editors sweep once a second).
+    const auto end = std::chrono::steady_clock::now() + 6s;
+    int released = 0;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        released += ab::sweepDeadOwners();
+        std::this_thread::sleep_for (20ms);
+    }
+    const int newcomer = ab::claimSlot (15);
+
+    EXPECT_EQ (released, 0);
+    for (size_t k = 0; k < std::size (cases); ++k)
+    {
+        const int s = hosts[k]->slots[0];
+        EXPECT_NE (newcomer, s) << cases[k].what;
+        EXPECT_EQ (slot (s).owner.load(), stamps[s]) << cases[k].what;
+        EXPECT_NE (stamps[s], 0) << cases[k].what;
+    }
+}
+
+TEST_F (DeadOwnerSweep, SlotsOfAKilledHostAreFreeForTheNextClaim)
+{
+    struct Case
+    {
+        const char* what;
+        bool otherPidNamespace;
+    };
+    const Case cases[] = {
+        { "host in this pid namespace", false },
+        { "host in another pid namespace", true },
     };
 
     for (const auto& c : cases)
     {
-        SetUp();
-        pid_t holder = -1;
-        int s = -1;
-        if (c.idleLiveProcess)
-        {
-            holder = spawnHolder (1, false);
-            s = 0;
-        }
-        else
-        {
-            s = ab::claimSlot (15);
-            const pid_t gone = ::fork();
-            if (gone == 0)
-                ::_exit (0);
-            ::waitpid (gone, nullptr, 0);
-            slot (s).reserved = c.noRecordedPid ? 0 : (int32_t) gone;
-        }
+        SCOPED_TRACE (c.what);
+        freeAll();
+        HostProcess host ({ 3, true, c.otherPidNamespace });
+        ASSERT_EQ (host.slots, (std::vector<int> { 0, 1, 2, ab::kGlobalSlot }));
+        host.kill();
 
-        float a[16] {};
-        for (int step = 0; step < 4; ++step)
+        // The kernel ends the rest of a killed namespace shortly after its first process.
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        int claimed = -1;
+        while ((claimed = ab::claimSlot (15)) != 0 && std::chrono::steady_clock::now() < deadline)
         {
-            if (c.keepsPublishing)
-                ab::publish (s, 0, a, a, 16, 48000.0, 16 * (step + 1));
-            EXPECT_EQ (ab::sweepDeadOwners(), 0) << c.what;
-            fakeNow += 3.0;
+            ab::releaseSlot (claimed);
+            std::this_thread::sleep_for (10ms);
         }
-        EXPECT_TRUE (ab::getSlotInfo (s, nullptr, nullptr, 0)) << c.what;
-
-        if (holder > 0)
-            reap (holder);
+        EXPECT_EQ (claimed, 0) << "the lowest of the killed host's slots goes to the next claim";
+        EXPECT_TRUE (ab::claimSlotAt (ab::kGlobalSlot));
+        for (int s : { 1, 2 })
+            EXPECT_FALSE (ab::getSlotInfo (s, nullptr, nullptr, 0)) << "slot " << s;
     }
 }
 
-TEST_F (DeadOwnerSweepTest, TwoSweepersNeverBothReleaseAReclaimedSlot)
+TEST_F (DeadOwnerSweep, ReleaseFreesOnlyTheCallersOwnClaim)
 {
-    // A dead owner is noted, then someone else reclaims the slot before confirmation:
-    // the new owner's stamp differs, so the later sweep must leave it alone.
-    const pid_t holder = spawnHolder (1, true);
-    reap (holder);
-    EXPECT_EQ (ab::sweepDeadOwners(), 0);
+    struct Case
+    {
+        const char* what;
+        bool claimedHereBefore;
+    };
+    const Case cases[] = {
+        { "slot claimed here, then freed behind our back and re-claimed by another host", true },
+        { "slot this process never claimed", false },
+    };
+    const int32_t otherHost = 0x5eed0001;
 
-    ab::releaseSlot (0);
-    ASSERT_TRUE (ab::claimSlotAt (0));
-    const pid_t gone = ::fork();
-    if (gone == 0)
-        ::_exit (0);
-    ::waitpid (gone, nullptr, 0);
-    slot (0).reserved = (int32_t) gone;  // same dead-looking pid, new stamp
+    for (const auto& c : cases)
+    {
+        freeAll();
+        const int s = c.claimedHereBefore ? ab::claimSlot (15) : 4;
+        ASSERT_GE (s, 0) << c.what;
+        slot (s).owner.store (otherHost);
 
-    fakeNow += 10.0;
-    EXPECT_EQ (ab::sweepDeadOwners(), 0);
-    EXPECT_TRUE (ab::getSlotInfo (0, nullptr, nullptr, 0));
+        ab::releaseSlot (s);
+        EXPECT_EQ (slot (s).owner.load(), otherHost) << c.what;
+        EXPECT_TRUE (ab::getSlotInfo (s, nullptr, nullptr, 0)) << c.what;
+    }
 }

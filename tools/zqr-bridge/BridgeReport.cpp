@@ -128,7 +128,10 @@ BridgeReport buildReport (const std::string& region, const RegionSnapshot& befor
         const SlotCopy& earlier = before.slots[i];
         v.live = before.state == RegionState::ok && earlier.owner == s.owner && earlier.writeEnd != s.writeEnd;
         v.pid = s.pid;
-        v.pidGone = s.pid > 0 && ! pidExists (s.pid);
+        // The pid of a claim made in another pid namespace names nothing here: it is only
+        // consulted for claims that carry no liveness mark.
+        v.pidGone = s.claimer == ClaimerState::gone
+                 || (s.claimer == ClaimerState::unknown && s.pid > 0 && ! pidExists (s.pid));
         v.sampleRate = s.rate;
         if (v.role == Role::send)
             v.send = decodeSend (s.params);

@@ -44,7 +44,8 @@ struct SlotView
     int64_t writeEnd = 0;
     bool live = false;           // the write position moved between the two readings
     int32_t pid = 0;
-    bool pidGone = false;        // the recorded process no longer exists
+    bool pidGone = false;        // the claimer has ended: its claim's lock is free (or, for a claim without
+                                 // a liveness mark, the recorded process no longer exists)
     float sampleRate = 0;
     SendView send;
     SumView sum;

@@ -1,5 +1,8 @@
 #include "RegionSnapshot.h"
 
+#include "bridge/OwnerLiveness.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -39,11 +42,11 @@ RegionSnapshot readRegion (const std::string& name)
     }
 
     void* base = ::mmap (nullptr, audiobridge::kRegionBytes, PROT_READ, MAP_SHARED, fd, 0);
-    ::close (fd);
     if (base == MAP_FAILED)
     {
         snap.state = RegionState::unreadable;
         snap.detail = std::strerror (errno);
+        ::close (fd);
         return snap;
     }
 
@@ -53,13 +56,19 @@ RegionSnapshot readRegion (const std::string& name)
         const auto& s = slots[i];
         auto& c = snap.slots[i];
         c.owner = s.owner.load (std::memory_order_acquire);
-        c.pid = s.reserved;
+        // Our claims carry the pid inside their liveness mark; an older build wrote it plainly.
+        const int32_t word = s.reserved.load();
+        c.pid = audiobridge::isLivenessMark (word) ? audiobridge::pidInLivenessMark (word) : std::max (word, 0);
+        // A marked claim is alive exactly while its lock is held, in whatever pid namespace.
+        if (c.owner != 0 && audiobridge::isLivenessMark (word))
+            c.claimer = audiobridge::slotLockIsHeld (fd, i) ? ClaimerState::alive : ClaimerState::gone;
         c.writeEnd = s.writeEnd.load (std::memory_order_acquire);
         c.info = s.info.load();
         std::memcpy (c.params, s.params, sizeof (c.params));
         c.rate = s.rate;
     }
     ::munmap (base, audiobridge::kRegionBytes);
+    ::close (fd);
     snap.state = RegionState::ok;
     return snap;
 }

@@ -16,10 +16,18 @@ enum class RegionState
     tooSmall,    // shorter than the slot layout: mapping it would fault past its end
 };
 
+enum class ClaimerState
+{
+    unknown, // the claim carries no liveness mark (another or older build)
+    alive,   // its claimer holds the claim's lock
+    gone,    // nobody holds it: the claimer ended without releasing the slot
+};
+
 struct SlotCopy
 {
     int32_t owner = 0;       // 0 = free
-    int32_t pid = 0;         // process that claimed the slot (0 when not recorded)
+    int32_t pid = 0;         // process that claimed the slot, in its own pid namespace (0 when not recorded)
+    ClaimerState claimer = ClaimerState::unknown;
     int64_t writeEnd = 0;
     int32_t info = 0;
     float params[audiobridge::kNumParams] {};

@@ -6,6 +6,7 @@
 #include "tools/zqr-render/RenderReport.h"
 
 #include "bridge/AudioBridge.h"
+#include "bridge/OwnerLiveness.h"
 
 #include <map>
 #include <thread>
@@ -40,7 +41,7 @@ int slotsHeldByThisProcess()
 
     int held = 0;
     for (int i = 0; i < audiobridge::kGlobalSlot; ++i)
-        if (base[i].owner.load() != 0 && base[i].reserved == (int32_t) ::getpid())
+        if (base[i].owner.load() != 0 && base[i].reserved.load() == audiobridge::livenessMarkFor ((int32_t) ::getpid()))
             ++held;
     return held;
 }
