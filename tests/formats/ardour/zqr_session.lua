@@ -1,0 +1,128 @@
+-- Builds and exports a session for the formats' Ardour test. Settings come from the Lua file
+-- named by ZQR_ARDOUR_CONFIG (written by the test): cfg = { ... }.
+dofile (os.getenv ("ZQR_ARDOUR_CONFIG"))
+
+local function log (...) print ("ZQR:", ...) end
+local function fail (msg) log ("FAIL " .. msg); io.open (cfg.dir .. "/failed", "w"):write (msg); os.exit (1) end
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+AudioEngine:set_buffer_size (cfg.block)
+AudioEngine:set_sample_rate (48000)
+AudioEngine:start (false)
+local s = create_session (cfg.dir .. "/session", "zqr", 48000)
+if not s then fail ("create_session") end
+log ("session rate", s:nominal_sample_rate ())
+
+-- Loads raw interleaved float32 stereo material into a player's shared memory.
+local function load_material (player, path)
+	local f = io.open (path, "rb")
+	if not f then fail ("cannot read " .. path) end
+	local bytes = f:read ("a")
+	f:close ()
+	local frames = #bytes // 8
+	local shm = player:to_insert ():plugin (0):to_luaproc ():shmem ()
+	shm:allocate (2 + 2 * frames + 1024)
+	shm:clear ()
+	shm:to_int (0):array ()[1] = frames
+	local d = shm:to_float (2):array ()
+	local chunk = 1024
+	local fmt = "<" .. string.rep ("f", chunk)
+	local n, pos = 0, 1
+	while n + chunk <= 2 * frames do
+		local v = table.pack (string.unpack (fmt, bytes, pos))
+		for i = 1, chunk do d[n + i] = v[i] end
+		n = n + chunk
+		pos = v[chunk + 1]
+	end
+	while n < 2 * frames do
+		local x
+		x, pos = string.unpack ("<f", bytes, pos)
+		n = n + 1
+		d[n] = x
+	end
+	return frames
+end
+
+-- Four stereo tracks: material on the first three (bounced from our player into regions the
+-- tracks play from disk), the fourth empty for the Sum.
+local tracks = {}
+local tl = s:new_audio_track (2, 2, nil, 4, "T", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+for t in tl:iter () do tracks[#tracks + 1] = t end
+if #tracks ~= 4 then fail ("tracks: " .. #tracks) end
+
+local sources = io.open (cfg.dir .. "/sources.txt", "w")
+for k = 1, 3 do
+	local t = tracks[k]
+	local player = ARDOUR.LuaAPI.new_luaproc (s, "ZQR Test Player")
+	if player:isnil () then fail ("no player") end
+	t:add_processor_by_index (player, 0, nil, true)
+	local frames = load_material (player, cfg.material[k])
+	local region = t:bounce_range (0, frames, ARDOUR.InterThreadInfo (), player, true, "stem" .. k)
+	if region:isnil () then fail ("bounce " .. k) end
+	t:remove_processor (player, nil, true)
+	t:playlist ():add_region (region, Temporal.timepos_t (0), 1, false, 0, 0, false)
+	for c = 0, 1 do
+		sources:write (k, " ", c, " ", region:source (c):to_filesource ():path (), "\n")
+	end
+end
+sources:close ()
+
+-- The plug-ins.
+local function plugin (id)
+	local p = ARDOUR.LuaAPI.new_plugin (s, id, cfg.plugin_type, "")
+	if p:isnil () then fail ("plug-in not found: " .. id) end
+	return p
+end
+local sends = {}
+for k = 1, 3 do
+	sends[k] = plugin (cfg.send_id)
+	if not tracks[k]:add_processor_by_index (sends[k], 0, nil, true) then fail ("add Send " .. k) end
+end
+local sum = plugin (cfg.sum_id)
+if not tracks[4]:add_processor_by_index (sum, 0, nil, true) then fail ("add Sum") end
+
+-- Sum settings by parameter name, through whichever control the format gives the host.
+local function set_param (proc, name, value)
+	local a = proc:to_automatable ()
+	for p in a:all_automatable_params ():iter () do
+		local ac = a:automation_control (p, false)
+		if not ac:isnil () and ac:name () == name then
+			ac:set_value (value, PBD.GroupControlDisposition.NoGroup)
+			log ("set", name, value, "->", ac:get_value ())
+			return
+		end
+	end
+	fail ("no control named " .. name)
+end
+for name, value in pairs (cfg.sum_params) do set_param (sum, name, value) end
+
+for k = 1, 4 do log ("track", k, "latency", tracks[k]:signal_latency (), "playback latency", tracks[k]:playback_latency (false)) end
+s:save_state ("", false, false, false, false, false)
+
+local function solo_only (k)
+	for i = 1, 4 do
+		s:set_control (tracks[i]:solo_control (), i == k and 1 or 0, PBD.GroupControlDisposition.NoGroup)
+	end
+end
+local function set_plugins_active (on)
+	for _, p in ipairs (sends) do if on then p:activate () else p:deactivate () end end
+	if on then sum:activate () else sum:deactivate () end
+end
+local function export (name)
+	local e = s:simple_export ()
+	e:set_folder (cfg.dir .. "/export")
+	e:set_name (name)
+	e:set_range (0, cfg.length)
+	if not e:set_preset (cfg.preset) then fail ("export preset") end
+	if not e:run_export () then fail ("export " .. name) end
+	log ("exported", name)
+end
+
+set_plugins_active (false)
+for k = 1, 3 do solo_only (k); export ("dry" .. k) end
+set_plugins_active (true)
+for k = 1, 3 do solo_only (k); export ("wet" .. k) end
+
+io.open (cfg.dir .. "/done", "w"):write ("ok\n")
+log ("done")
+close_session ()
