@@ -34,7 +34,9 @@ struct Format
 
 const Format kLv2 { "LV2", "ARDOUR.PluginType.LV2", "https://corvanth.com/plugins/zqr/send",
                     "https://corvanth.com/plugins/zqr/sum", false };
-const Format kVst3 { "VST3", "ARDOUR.PluginType.VST3", "ZQR Send", "ZQR Sum", true };
+// Ardour names VST3 plug-ins by their class IDs.
+const Format kVst3 { "VST3", "ARDOUR.PluginType.VST3", "ABCDEF019182FAEB437674685A715364",
+                     "ABCDEF019182FAEB437674685A71536D", true };
 
 juce::AudioBuffer<float> readWav (const juce::File& f)
 {
@@ -165,13 +167,18 @@ TEST_P (ArdourExport, SameGroupReductionsAndAlignmentAsZqrRender)
             << "  material = { " << materialList << "},\n"
             << "  plugin_type = " << format.luaType << ",\n"
             << "  send_id = \"" << format.sendId << "\", sum_id = \"" << format.sumId << "\",\n"
-            << "  sum_params = { Threshold = " << threshold << " },\n"
+            << "  sum_params = { { \"threshold\", \"Threshold\", " << threshold << " } },\n"
             << "  preset = \"4f0c2a77-3e39-4d4b-9a55-2c1f6d2b8e10\",\n}\n";
     }
 
+    // Ardour finds VST3 plug-ins through its scanner's cache, as after "scan for plug-ins".
+    if (std::string (format.name) == "VST3")
+        ASSERT_EQ (run ("env LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q "
+                        + quoted (home.getChildFile (".vst3/ZQR Send.vst3")) + " "
+                        + quoted (home.getChildFile (".vst3/ZQR Sum.vst3"))), 0);
+
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    run ("cd " + quoted (dir) + " && env LV2_PATH=" + quoted (home.getChildFile (".lv2"))
-         + " ZQR_ARDOUR_CONFIG=" + quoted (dir.getChildFile ("config.lua"))
+    run ("cd " + quoted (dir) + " && env -u DISPLAY ZQR_ARDOUR_CONFIG=" + quoted (dir.getChildFile ("config.lua"))
          + " timeout 600 ardour7-lua " + quoted (source.getChildFile ("zqr_session.lua")) + " > "
          + quoted (dir.getChildFile ("ardour.log")) + " 2>&1");
     std::printf ("ardour7-lua ran %.1f s\n", (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);

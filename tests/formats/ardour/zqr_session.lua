@@ -2,8 +2,13 @@
 -- named by ZQR_ARDOUR_CONFIG (written by the test): cfg = { ... }.
 dofile (os.getenv ("ZQR_ARDOUR_CONFIG"))
 
-local function log (...) print ("ZQR:", ...) end
-local function fail (msg) log ("FAIL " .. msg); io.open (cfg.dir .. "/failed", "w"):write (msg); os.exit (1) end
+local function log (...) print ("ZQR:", ...); io.stdout:flush () end
+local function fail (msg)
+	local f = io.open (cfg.dir .. "/failed", "w")
+	f:write (msg, "\n")
+	f:close ()
+	error (msg)
+end
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
 AudioEngine:set_buffer_size (cfg.block)
@@ -55,8 +60,10 @@ for k = 1, 3 do
 	local t = tracks[k]
 	local player = ARDOUR.LuaAPI.new_luaproc (s, "ZQR Test Player")
 	if player:isnil () then fail ("no player") end
-	t:add_processor_by_index (player, 0, nil, true)
+	-- Filled before the player joins the track: its memory must not change under the
+	-- process thread.
 	local frames = load_material (player, cfg.material[k])
+	t:add_processor_by_index (player, 0, nil, true)
 	local region = t:bounce_range (0, frames, ARDOUR.InterThreadInfo (), player, true, "stem" .. k)
 	if region:isnil () then fail ("bounce " .. k) end
 	t:remove_processor (player, nil, true)
@@ -81,20 +88,21 @@ end
 local sum = plugin (cfg.sum_id)
 if not tracks[4]:add_processor_by_index (sum, 0, nil, true) then fail ("add Sum") end
 
--- Sum settings by parameter name, through whichever control the format gives the host.
-local function set_param (proc, name, value)
+-- Sum settings, through whichever control the format gives the host: VST3 parameters by
+-- name; LV2 parameters are properties, named "property-<plug-in URI>:<parameter ID>".
+local function set_param (proc, id, name, value)
 	local a = proc:to_automatable ()
 	for p in a:all_automatable_params ():iter () do
 		local ac = a:automation_control (p, false)
-		if not ac:isnil () and ac:name () == name then
+		if not ac:isnil () and (ac:name () == name or ac:name ():sub (-(#id + 1)) == ":" .. id) then
 			ac:set_value (value, PBD.GroupControlDisposition.NoGroup)
 			log ("set", name, value, "->", ac:get_value ())
 			return
 		end
 	end
-	fail ("no control named " .. name)
+	fail ("no control for " .. name)
 end
-for name, value in pairs (cfg.sum_params) do set_param (sum, name, value) end
+for _, p in ipairs (cfg.sum_params) do set_param (sum, p[1], p[2], p[3]) end
 
 for k = 1, 4 do log ("track", k, "latency", tracks[k]:signal_latency (), "playback latency", tracks[k]:playback_latency (false)) end
 s:save_state ("", false, false, false, false, false)
@@ -108,8 +116,10 @@ local function set_plugins_active (on)
 	for _, p in ipairs (sends) do if on then p:activate () else p:deactivate () end end
 	if on then sum:activate () else sum:deactivate () end
 end
+-- One exporter for every export: a new one each time (the old left to the garbage
+-- collector) corrupted Ardour 7.3's heap now and then.
+local e = s:simple_export ()
 local function export (name)
-	local e = s:simple_export ()
 	e:set_folder (cfg.dir .. "/export")
 	e:set_name (name)
 	e:set_range (0, cfg.length)
