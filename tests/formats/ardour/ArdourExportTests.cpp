@@ -23,6 +23,7 @@ constexpr int kClickSample = 150000;
 constexpr double kThresholdDb = -30.0;
 constexpr int kWindow = 2400;   // 50 ms
 constexpr int kArdourAttempts = 8;
+constexpr int kSettleSamples = 9600;   // the Sum's release time, 200 ms
 
 struct Format
 {
@@ -234,10 +235,11 @@ TEST_P (ArdourExport, SameGroupReductionsAndAlignmentAsZqrRender)
     // of the head on. The head is the first stretch of the timeline as long as the Sends'
     // latency in Ardour: Ardour gives a latent plug-in the timeline position of its output,
     // so the audio of the head arrives at negative positions, which the bridge refuses; the
-    // group has no decision for it there (see the figures printed for it).
+    // group has no decision for it there (see the figures printed for it). The Sum's detector
+    // then starts from silence, so its envelope settles for one release time (200 ms) after.
     const int latency = dir.getChildFile ("send-latency.txt").loadFileAsString().getIntValue();
     ASSERT_GT (latency, 0);
-    const int firstWindow = latency / kWindow + 1;
+    const int firstWindow = (latency + kSettleSamples) / kWindow + 1;
     double worst = 0.0;
     for (int k = 1; k <= 3; ++k)
     {
@@ -275,7 +277,7 @@ TEST_P (ArdourExport, SameGroupReductionsAndAlignmentAsZqrRender)
             maxReduction = std::max (maxReduction, render);
             ++windows;
         }
-        std::printf ("%s track %d: %d windows after the %d-sample head, mean reduction Ardour %.3f dB, zqr-render "
+        std::printf ("%s track %d: %d windows after the %d-sample head and 200 ms, mean reduction Ardour %.3f dB, zqr-render "
                      "%.3f dB, max %.2f dB, worst difference %.4f dB (window %d); in the head up to %.2f dB\n",
                      format.name, k, windows, latency, sumArdour / windows, sumRender / windows, maxReduction,
                      worstHere, worstWindow, worstHead);
