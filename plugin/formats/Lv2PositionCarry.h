@@ -8,8 +8,8 @@
 
 namespace zqrformats
 {
-// LV2 hosts send a time:Position only when the transport jumps, starts, stops or changes
-// tempo; in between a plug-in is meant to count samples itself. JUCE's LV2 client forgets the
+// An LV2 host need send a time:Position only when the transport jumps, starts, stops or
+// changes tempo; in between a plug-in is meant to count samples itself. JUCE's LV2 client forgets the
 // position after every block, so without this the processors would see "no position" on
 // almost every block and the group would fall apart. This carries the last position forward
 // and, on blocks where the host sent none, hands the client an input sequence that starts

@@ -279,7 +279,7 @@ TEST (CrossFormatGroup, Vst3SendLv2SendAndClapSumFormOneGroup)
     struct Row { const char* name; bool lv2PositionEveryBlock; };
     const Row rows[] = {
         { "LV2 host sends the position with every block", true },
-        { "LV2 host sends the position only when it jumps (as Ardour does)", false },
+        { "LV2 host sends the position only when it jumps (as the LV2 time extension allows)", false },
     };
 
     for (const auto& r : rows)

@@ -31,9 +31,9 @@ namespace zqrtest
     class Lv2Instance
     {
     public:
-        // positionEveryBlock: send time:Position with every block, as some hosts do;
-        // otherwise only when the position jumps or the transport starts or stops, as
-        // Ardour does.
+        // positionEveryBlock: send time:Position with every block, as many hosts do;
+        // otherwise only when the position jumps or the transport starts or stops, all the
+        // LV2 time extension asks of a host.
         Lv2Instance (const std::string& bundleDir, double sampleRate, int32_t maxBlock, bool positionEveryBlock);
         ~Lv2Instance();
 
