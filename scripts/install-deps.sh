@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils qtractor imagemagick
+  # the headless DAW session test of the LV2 and VST3 bundles (ardour7-lua)
+  ardour
   # sanitizers and fuzzing
   clang-14 libclang-rt-14-dev
   util-linux

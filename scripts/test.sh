@@ -45,13 +45,13 @@ phase "release: test" ctest --test-dir build --output-on-failure -j "$jobs"
 
 # Address + undefined behaviour.
 phase "asan: configure" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DZQR_SANITIZE=address,undefined -DZQR_BUILD_BENCH=OFF
+  -DZQR_SANITIZE=address,undefined -DZQR_BUILD_BENCH=OFF -DZQR_BUILD_FORMATS=OFF
 phase "asan: build" cmake --build build-asan -j "$jobs"
 phase "asan: test" ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE no-asan
 
 # Threads: only what the concurrency tests need is built.
 phase "tsan: configure" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DZQR_SANITIZE=thread -DZQR_BUILD_BENCH=OFF
+  -DZQR_SANITIZE=thread -DZQR_BUILD_BENCH=OFF -DZQR_BUILD_FORMATS=OFF
 mapfile -t tsan_targets < <(ctest --test-dir build-tsan -N -L concurrency | sed -n 's/^ *Test *#[0-9]*: *//p')
 if [ "${#tsan_targets[@]}" -eq 0 ]; then
   echo "no test carries the label 'concurrency'" >&2
@@ -62,7 +62,8 @@ phase "tsan: test" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L
 
 # Fuzzing: instrumented for coverage throughout, so libFuzzer sees into our code and JUCE's parsers.
 phase "fuzz: configure" env CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja \
-  -DCMAKE_BUILD_TYPE=Release -DZQR_SANITIZE=address,undefined,fuzzer-no-link -DZQR_BUILD_BENCH=OFF
+  -DCMAKE_BUILD_TYPE=Release -DZQR_SANITIZE=address,undefined,fuzzer-no-link -DZQR_BUILD_BENCH=OFF \
+  -DZQR_BUILD_FORMATS=OFF
 phase "fuzz: build" cmake --build build-fuzz -j "$jobs" --target zqr_fuzz_targets
 phase "fuzz: run" ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -L fuzz
 

@@ -1,0 +1,332 @@
+// The LV2 and VST3 bundles through their own host interfaces, against the CLAP files:
+// identities, parameters, latency, state, and one group across all three formats.
+
+#include "bridge/AudioBridge.h"
+#include "bridge/SlotConventions.h"
+#include "tests/formats/host/Lv2TestHost.h"
+#include "tests/formats/host/Vst3TestHost.h"
+#include "tests/plugin/GroupScenario.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace zqrtest;
+
+namespace
+{
+struct Deliverable
+{
+    const char* name;
+    const char* clapPath;
+    const char* clapId;
+    const char* lv2Bundle;
+    const char* lv2Uri;
+    const char* vst3Bundle;
+    uint8_t vst3Cid[16];
+};
+
+const Deliverable kSend { "ZQR Send", ZQR_SEND_CLAP, "com.corvanth.zqr.send", ZQR_SEND_LV2,
+                          "https://corvanth.com/plugins/zqr/send", ZQR_SEND_VST3,
+                          { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x43, 0x76, 0x74, 0x68, 0x5A, 0x71, 0x53, 0x64 } };
+const Deliverable kSum { "ZQR Sum", ZQR_SUM_CLAP, "com.corvanth.zqr.sum", ZQR_SUM_LV2,
+                         "https://corvanth.com/plugins/zqr/sum", ZQR_SUM_VST3,
+                         { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x43, 0x76, 0x74, 0x68, 0x5A, 0x71, 0x53, 0x6D } };
+
+ClapLibrary& clapLibrary (const Deliverable& d)
+{
+    static std::map<std::string, std::unique_ptr<ClapLibrary>> libs;
+    auto& lib = libs[d.clapPath];
+    if (lib == nullptr)
+        lib = std::make_unique<ClapLibrary> (d.clapPath);
+    return *lib;
+}
+
+Vst3Module& vst3Module (const Deliverable& d)
+{
+    static std::map<std::string, std::unique_ptr<Vst3Module>> modules;
+    auto& m = modules[d.vst3Bundle];
+    if (m == nullptr)
+        m = std::make_unique<Vst3Module> (d.vst3Bundle);
+    return *m;
+}
+
+// VST3 parameter IDs are JUCE's hash of the same string IDs the LV2 bundle lists, top bit
+// clear (JUCE keeps them positive for hosts that need it).
+uint32_t vst3IdFor (const std::string& parameterId) { return (uint32_t) juce::String (parameterId).hashCode() & 0x7fffffffu; }
+
+class FormatDeliverable : public ::testing::TestWithParam<const Deliverable*>
+{
+protected:
+    static void SetUpTestSuite() { group::isolateUserSettings(); }
+    const Deliverable& d() const { return *GetParam(); }
+};
+
+// The value a saved state holds for a parameter: <PARAM id="ID" value="..."/>.
+std::string savedValue (const std::vector<uint8_t>& state, const std::string& parameterId)
+{
+    const std::string text (state.begin(), state.end());
+    const auto key = "id=\"" + parameterId + "\" value=\"";
+    const auto at = text.find (key);
+    if (at == std::string::npos)
+        return {};
+    const auto start = at + key.size();
+    return text.substr (start, text.find ('"', start) - start);
+}
+
+std::vector<uint8_t> decodeLv2State (const std::map<std::string, std::string>& state, const std::string& uri)
+{
+    const auto it = state.find (uri + ":StateString");
+    if (it == state.end())
+        return {};
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (juce::String::fromUTF8 (it->second.c_str()));
+    return { (const uint8_t*) block.getData(), (const uint8_t*) block.getData() + block.getSize() };
+}
+} // namespace
+
+TEST_P (FormatDeliverable, IdentitiesAreTheDocumentedOnes)
+{
+    auto& module = vst3Module (d());
+    ASSERT_TRUE (module.ok()) << module.error;
+    EXPECT_EQ (module.factoryVendor, "Corvanth");
+    int audioClasses = 0;
+    for (auto& c : module.classes)
+    {
+        if (c.category != "Audio Module Class")
+            continue;
+        ++audioClasses;
+        EXPECT_EQ (c.name, d().name);
+        EXPECT_EQ (c.vendor, "Corvanth");
+        EXPECT_EQ (c.version, "1.3.1");
+        EXPECT_EQ (c.subCategories, "Fx|Dynamics");
+        EXPECT_EQ (std::memcmp (c.cid, d().vst3Cid, 16), 0) << "the VST3 class ID changed";
+    }
+    EXPECT_EQ (audioClasses, 1);
+
+    const Lv2Bundle bundle (d().lv2Bundle);
+    EXPECT_EQ (bundle.uri, d().lv2Uri);
+    EXPECT_EQ (bundle.name, d().name);
+    EXPECT_EQ (bundle.binary, std::string (d().name) + ".so");
+    Lv2Instance lv2 (d().lv2Bundle, 48000.0, 256, false);
+    ASSERT_TRUE (lv2.ok()) << lv2.error;
+    EXPECT_EQ (lv2.uri(), d().lv2Uri);
+}
+
+TEST_P (FormatDeliverable, SameParametersAsTheClapFile)
+{
+    TestHost host;
+    auto& lib = clapLibrary (d());
+    ASSERT_TRUE (lib.ok()) << lib.error;
+    PluginInstance clap (lib, host, d().clapId);
+    ASSERT_TRUE (clap.ok());
+    Vst3Instance vst3 (vst3Module (d()));
+    ASSERT_TRUE (vst3.ok()) << vst3.error;
+    const Lv2Bundle lv2 (d().lv2Bundle);
+
+    const auto clapParams = clap.paramInfos();
+    ASSERT_FALSE (clapParams.empty());
+    EXPECT_EQ (lv2.params.size(), clapParams.size());
+    // VST3 also lists the host bypass the format requires (JUCE's, 'byps').
+    const auto vst3Params = vst3.params();
+    EXPECT_EQ (vst3Params.size(), clapParams.size() + 1);
+    ASSERT_FALSE (vst3Params.empty());
+    EXPECT_EQ (vst3Params.back().id, 0x62797073u);
+
+    for (const auto& c : clapParams)
+    {
+        SCOPED_TRACE (c.name);
+        const auto* l = lv2.find (c.name);
+        ASSERT_NE (l, nullptr) << "not in the LV2 bundle";
+        EXPECT_NEAR (l->minimum, c.min_value, 1e-6 * std::max (1.0, std::abs (c.min_value)));
+        EXPECT_NEAR (l->maximum, c.max_value, 1e-6 * std::max (1.0, std::abs (c.max_value)));
+        EXPECT_NEAR (l->defaultValue, c.default_value, 1e-4 * std::max (1.0, std::abs (c.default_value)));
+
+        const bool stepped = (c.flags & CLAP_PARAM_IS_STEPPED) != 0;
+        // JUCE lists named steps for choices and switches (not for plain integers).
+        if (stepped && ! l->scaleLabels.empty())
+        {
+            const int steps = (int) std::lround (c.max_value - c.min_value) + 1;
+            ASSERT_EQ ((int) l->scaleLabels.size(), steps);
+            for (int i = 0; i < steps; ++i)
+                EXPECT_EQ (l->scaleLabels[(size_t) i], clap.text (c.id, c.min_value + i));
+        }
+
+        const auto vid = vst3IdFor (l->id);
+        const Vst3ParamInfo* v = nullptr;
+        for (auto& p : vst3Params)
+            if (p.id == vid)
+                v = &p;
+        ASSERT_NE (v, nullptr) << "no VST3 parameter with the ID of " << l->id;
+        EXPECT_EQ (v->title, c.name);
+        // Choices and switches step in every format; JUCE's clients give integers (Bus) to
+        // LV2 and VST3 hosts as continuous values that read back as whole numbers.
+        const bool named = stepped && ! l->scaleLabels.empty();
+        EXPECT_EQ (v->stepCount, named ? (int32_t) std::lround (c.max_value - c.min_value) : 0);
+        EXPECT_EQ (vst3.text (vid, 0.0), clap.text (c.id, c.min_value));
+        EXPECT_EQ (vst3.text (vid, 1.0), clap.text (c.id, c.max_value));
+        EXPECT_EQ (vst3.text (vid, v->defaultNormalized), clap.text (c.id, c.default_value));
+        EXPECT_NE (v->flags & 1 /* kCanAutomate */, 0);
+    }
+}
+
+TEST_P (FormatDeliverable, LatencyIsFourBlocks)
+{
+    for (const int32_t block : { 64, 512 })
+    {
+        SCOPED_TRACE (block);
+        Vst3Instance vst3 (vst3Module (d()));
+        ASSERT_TRUE (vst3.ok()) << vst3.error;
+        ASSERT_TRUE (vst3.activate (48000.0, block));
+        EXPECT_EQ (vst3.latency(), 4u * (uint32_t) block);
+
+        Lv2Instance lv2 (d().lv2Bundle, 48000.0, block, false);
+        ASSERT_TRUE (lv2.ok()) << lv2.error;
+        StereoBlock b ((uint32_t) block);
+        lv2.process (b.inPtrs.data(), b.outPtrs.data(), (uint32_t) block, 0, true);
+        EXPECT_EQ (lv2.latency(), 4.0f * (float) block);
+    }
+}
+
+// A changed value saved in a format comes back in a new instance of that format.
+TEST_P (FormatDeliverable, StateRoundTripPerFormat)
+{
+    const std::string paramId = std::string (d().name) == "ZQR Sum" ? "threshold" : "inputtrim";
+    const std::string label = std::string (d().name) == "ZQR Sum" ? "Threshold" : "Input Trim";
+    const double value = std::string (d().name) == "ZQR Sum" ? -31.5 : -7.5;
+
+    const Lv2Bundle bundle (d().lv2Bundle);
+    const auto* p = bundle.find (label);
+    ASSERT_NE (p, nullptr);
+    ASSERT_EQ (p->id, paramId) << "parameter ID in the LV2 bundle";
+    const double normalized = (value - p->minimum) / (p->maximum - p->minimum);   // both are linear
+    const std::string attribute = juce::String (value, 1).toStdString();
+    StereoBlock b (256);
+
+    {
+        SCOPED_TRACE ("VST3");
+        std::vector<uint8_t> saved;
+        {
+            Vst3Instance a (vst3Module (d()));
+            ASSERT_TRUE (a.ok() && a.activate (48000.0, 256));
+            ASSERT_TRUE (a.process (b.inPtrs.data(), b.outPtrs.data(), 256, 0, true, { { vst3IdFor (paramId), normalized } }));
+            ASSERT_TRUE (a.saveState (saved));
+        }
+        EXPECT_EQ (savedValue (saved, paramId), attribute);
+        Vst3Instance r (vst3Module (d()));
+        ASSERT_TRUE (r.ok() && r.loadState (saved));
+        EXPECT_NEAR (r.normalized (vst3IdFor (paramId)), normalized, 1e-6);
+        std::vector<uint8_t> again;
+        ASSERT_TRUE (r.saveState (again));
+        EXPECT_EQ (savedValue (again, paramId), attribute);
+    }
+    {
+        SCOPED_TRACE ("LV2");
+        std::map<std::string, std::string> saved;
+        {
+            Lv2Instance a (d().lv2Bundle, 48000.0, 256, false);
+            ASSERT_TRUE (a.ok());
+            a.process (b.inPtrs.data(), b.outPtrs.data(), 256, 0, true, { { paramId, (float) value } });
+            saved = a.saveState();
+        }
+        EXPECT_EQ (saved.size(), 1u) << "one state property";
+        EXPECT_EQ (savedValue (decodeLv2State (saved, d().lv2Uri), paramId), attribute);
+        Lv2Instance r (d().lv2Bundle, 48000.0, 256, false);
+        ASSERT_TRUE (r.ok() && r.loadState (saved));
+        EXPECT_EQ (savedValue (decodeLv2State (r.saveState(), d().lv2Uri), paramId), attribute);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, FormatDeliverable, ::testing::Values (&kSend, &kSum),
+                          [] (const auto& info) { return std::string (info.param == &kSend ? "Send" : "Sum"); });
+
+namespace
+{
+struct BridgePositions
+{
+    std::vector<int64_t> sendEnds;
+    int64_t sumEnd = -1;
+};
+
+BridgePositions readBridgePositions()
+{
+    BridgePositions out;
+    for (int j = 0; j < audiobridge::kNumSlots; ++j)
+    {
+        float p[audiobridge::kNumParams] {};
+        int64_t end = -1;
+        if (! audiobridge::getSlotInfo (j, nullptr, p, audiobridge::kNumParams) || ! audiobridge::getSlotWriteEnd (j, &end))
+            continue;
+        if (j != audiobridge::kGlobalSlot && slotconv::isSumRole (p[0]))
+            out.sumEnd = end;
+        else if (slotconv::isSendRole (p[0]))
+            out.sendEnds.push_back (end);
+    }
+    return out;
+}
+} // namespace
+
+// A VST3 Send (loud), an LV2 Send (quiet) and a CLAP Sum on one Bus: one group. Each format
+// gets the same timeline through its own interface; the bridge shows where each instance
+// believes the block is.
+TEST (CrossFormatGroup, Vst3SendLv2SendAndClapSumFormOneGroup)
+{
+    group::isolateUserSettings();
+
+    struct Row { const char* name; bool lv2PositionEveryBlock; };
+    const Row rows[] = {
+        { "LV2 host sends the position with every block", true },
+        { "LV2 host sends the position only when it jumps (as the LV2 time extension allows)", false },
+    };
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        TestHost sumHost;
+        PluginInstance sum (clapLibrary (kSum), sumHost, kSum.clapId);
+        ASSERT_TRUE (sum.ok());
+        group::configureSum (sum);
+        ASSERT_TRUE (sum.activate (group::kRate, group::kBlock) && sum.startProcessing());
+
+        Vst3Instance loud (vst3Module (kSend));
+        ASSERT_TRUE (loud.ok() && loud.activate (group::kRate, (int32_t) group::kBlock));
+        Lv2Instance quiet (kSend.lv2Bundle, group::kRate, (int32_t) group::kBlock, r.lv2PositionEveryBlock);
+        ASSERT_TRUE (quiet.ok()) << quiet.error;
+
+        StereoBlock blockLoud (group::kBlock), blockQuiet (group::kBlock), blockSum (group::kBlock);
+        group::Meter meterLoud, meterQuiet;
+        const int64_t start = 48000;   // a timeline that does not begin at zero
+
+        for (int i = 0; i < group::kBlocks; ++i)
+        {
+            const int64_t pos = start + (int64_t) i * group::kBlock;
+            group::fill (blockLoud, pos, group::loud);
+            group::fill (blockQuiet, pos, group::quiet);
+            ASSERT_TRUE (loud.process (blockLoud.inPtrs.data(), blockLoud.outPtrs.data(), (int32_t) group::kBlock, pos, true));
+            quiet.process (blockQuiet.inPtrs.data(), blockQuiet.outPtrs.data(), group::kBlock, pos, true);
+            const auto transport = playingTransport (pos, group::kRate);
+            ASSERT_EQ (blockSum.run (sum, &transport), CLAP_PROCESS_CONTINUE);
+
+            // Every instance placed this block where the host said it is.
+            const auto seen = readBridgePositions();
+            ASSERT_EQ (seen.sendEnds.size(), 2u);
+            for (auto end : seen.sendEnds)
+                ASSERT_EQ (end, pos + (int64_t) group::kBlock) << "a Send's block end, block " << i;
+            ASSERT_EQ (seen.sumEnd, pos + (int64_t) group::kBlock - 2 * (int64_t) group::kBlock) << "the Sum's read window, block " << i;
+
+            if (i >= group::kBlocks - group::kMeasuredBlocks)
+            {
+                meterLoud.add (blockLoud);
+                meterQuiet.add (blockQuiet);
+            }
+        }
+        // As in the CLAP-only group: the loud track pulls the quiet one down with it.
+        EXPECT_GE (meterLoud.reductionDb(), 6.0);
+        EXPECT_LE (meterLoud.reductionDb(), 40.0);
+        EXPECT_GE (meterQuiet.reductionDb(), 6.0);
+        EXPECT_LE (meterQuiet.reductionDb(), 40.0);
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// A small LV2 host for tests, on the raw C interface: URID map, the options and bounded
+// block length JUCE's client needs, audio and atom ports, time:Position and patch:Set events
+// in the control sequence, the state interface, and the bundle's TTL read for parameters.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zqrtest
+{
+    struct Lv2ParamInfo
+    {
+        std::string id, label;
+        double minimum = 0.0, maximum = 0.0, defaultValue = 0.0;
+        std::vector<std::string> scaleLabels;   // for discrete parameters
+    };
+
+    // What a bundle's TTL files say.
+    struct Lv2Bundle
+    {
+        explicit Lv2Bundle (const std::string& bundleDir);
+        std::string uri, name, binary, manifest, dsp;
+        std::vector<Lv2ParamInfo> params;
+        const Lv2ParamInfo* find (const std::string& label) const;
+    };
+
+    class Lv2Instance
+    {
+    public:
+        // positionEveryBlock: send time:Position with every block, as many hosts do;
+        // otherwise only when the position jumps or the transport starts or stops, all the
+        // LV2 time extension asks of a host.
+        Lv2Instance (const std::string& bundleDir, double sampleRate, int32_t maxBlock, bool positionEveryBlock);
+        ~Lv2Instance();
+
+        bool ok() const { return handle != nullptr; }
+        std::string error;
+        std::string uri() const;
+
+        void process (const float* const* in, float* const* out, uint32_t frames, int64_t position, bool playing,
+                      const std::vector<std::pair<std::string, float>>& paramChanges = {});
+        float latency() const { return latencyPort; }
+
+        // The state the plug-in stores, by key URI.
+        std::map<std::string, std::string> saveState();
+        bool loadState (const std::map<std::string, std::string>& state);
+
+        uint32_t map (const std::string& uri);
+
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> impl;
+        void* handle = nullptr;
+        float latencyPort = -1.0f, freewheel = 0.0f, enabled = 1.0f;
+        bool everyBlock;
+        bool sentPosition = false;
+        int64_t expectedPosition = 0;
+        bool wasPlaying = false;
+    };
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+// A small VST3 host for tests, on the raw SDK interfaces: loads a bundle, creates the
+// component and its controller the way DAWs do, processes stereo blocks with a process
+// context, sends parameter changes, saves and restores state.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zqrtest
+{
+    struct Vst3ClassInfo
+    {
+        std::string name, vendor, version, category, subCategories;
+        uint8_t cid[16] {};
+    };
+
+    struct Vst3ParamInfo
+    {
+        uint32_t id = 0;
+        std::string title, units;
+        int32_t stepCount = 0;
+        double defaultNormalized = 0.0;
+        int32_t flags = 0;
+    };
+
+    class Vst3Module
+    {
+    public:
+        // bundle: the .vst3 folder.
+        explicit Vst3Module (const std::string& bundle);
+        ~Vst3Module();
+
+        bool ok() const { return factory != nullptr; }
+        std::string error;
+        std::string factoryVendor;
+        std::vector<Vst3ClassInfo> classes;
+        void* factory = nullptr;   // Steinberg::IPluginFactory*
+
+    private:
+        void* handle = nullptr;
+    };
+
+    class Vst3Instance
+    {
+    public:
+        explicit Vst3Instance (Vst3Module& module);
+        ~Vst3Instance();
+
+        bool ok() const { return impl != nullptr; }
+        std::string error;
+
+        std::vector<Vst3ParamInfo> params() const;
+        uint32_t idOf (const std::string& title) const;   // UINT32_MAX when unknown
+        std::string text (uint32_t id, double normalized) const;
+        double normalized (uint32_t id) const;
+
+        bool activate (double sampleRate, int32_t maxBlock);
+        void deactivate();
+        uint32_t latency() const;
+
+        // One stereo block at a timeline position, playing; parameter changes (normalised)
+        // are applied at the block's first sample.
+        bool process (const float* const* in, float* const* out, int32_t frames, int64_t position, bool playing,
+                      const std::vector<std::pair<uint32_t, double>>& changes = {});
+
+        bool saveState (std::vector<uint8_t>& bytes) const;
+        bool loadState (const std::vector<uint8_t>& bytes);
+
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> impl;
+    };
+}
