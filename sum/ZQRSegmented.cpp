@@ -102,7 +102,9 @@ void ZQRSegmented::paint (juce::Graphics& g)
         rounded.addRoundedRectangle (frame, corner);
         g.reduceClipRegion (rounded);
 
-        const auto labels = labelsFor (b.getWidth(), b.getHeight());
+        auto labels = labelsFor (b.getWidth(), b.getHeight());
+        if (labels.texts.isEmpty())   // nothing reads here: the full labels, left out one by one
+            labels = { items, labelFontHeight (b.getWidth(), b.getHeight()) };
         const auto font = sansFont (std::max (labels.height, 1.0f), juce::Font::bold);
 
         for (int j = 0; j < n; ++j)

@@ -174,7 +174,9 @@ bool drawWrapped (juce::Graphics& g, const juce::String& fullText, juce::Rectang
         h *= 0.96f;
     }
 
-    report ({}, fullText, font, box, nullptr, maxLines);
+    // A caller that will try another wording has not left anything out yet.
+    if (shortenToFit)
+        report ({}, fullText, font, box, nullptr, maxLines);
     return false;
 }
 } // namespace zqrui

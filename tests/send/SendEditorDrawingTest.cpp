@@ -143,6 +143,8 @@ TEST_F (SendDrawing, EveryTextHoldsInItsBoxAtEveryMenuSize)
             savePng (r.image, "send-editor-" + name);
             const auto fit = textFitFailures (r);
             EXPECT_TRUE (fit.isEmpty()) << name << ":\n" << fit.joinIntoString ("\n");
+            const auto omitted = unexpectedOmissions (r);
+            EXPECT_TRUE (omitted.isEmpty()) << name << " left out: " << omitted.joinIntoString (", ");
             const auto overlaps = overlappingTexts (r);
             EXPECT_TRUE (overlaps.isEmpty()) << name << ":\n" << overlaps.joinIntoString ("\n");
         }

@@ -159,6 +159,10 @@ TEST_F (DrawingTest, TimerRepaintsCurveAndBusChipAfterAutomation)
 
     const auto after = render();
     const auto screen = repaintedScreen (before, after, recorder.areas);
+    juce::String repainted;
+    for (const auto& area : recorder.areas)
+        repainted << area.toString() << "; ";
+    SCOPED_TRACE (("repainted: " + repainted).toStdString());
     const juce::Rectangle<int> curve (58, 472, 1564, 428), chip (330, 84, 200, 78);
 
     ASSERT_GT (differingPixels (before, after, curve), 500) << "the curve changed";

@@ -72,6 +72,9 @@ struct TextFitTest : EditorFixture
         savePng (r.image, "sum-editor-" + name);
         const auto fit = textFitFailures (r);
         EXPECT_TRUE (fit.isEmpty()) << name << ":\n" << fit.joinIntoString ("\n");
+        // Only the indicator captions may go, on a small editor: each knob's label names them.
+        const auto omitted = unexpectedOmissions (r, { "ENGAGED", "OVER", "COLLAPSE" });
+        EXPECT_TRUE (omitted.isEmpty()) << name << " left out: " << omitted.joinIntoString (", ");
         const auto overlaps = overlappingTexts (r);
         EXPECT_TRUE (overlaps.isEmpty()) << name << ":\n" << overlaps.joinIntoString ("\n");
     }

@@ -48,6 +48,7 @@ struct RepaintRecorder : juce::CachedComponentImage
     {
         auto* recorder = new RepaintRecorder (c);
         c.setCachedComponentImage (recorder);
+        recorder->areas.clear();   // installing it asked for a repaint of everything
         return *recorder;
     }
 };

@@ -150,6 +150,16 @@ inline juce::StringArray overlappingTexts (const AuditedRender& r)
     return failures;
 }
 
+// Texts left out because no wording of them fitted, other than the allowed ones.
+inline juce::StringArray unexpectedOmissions (const AuditedRender& r, const juce::StringArray& allowed = {})
+{
+    juce::StringArray omitted;
+    for (const auto& t : r.texts)
+        if (t.text.isEmpty() && t.wanted.isNotEmpty() && ! allowed.contains (t.wanted))
+            omitted.addIfNotAlreadyThere (t.wanted);
+    return omitted;
+}
+
 // The drawn texts with this wording.
 inline std::vector<zqrui::DrawnText> textsReading (const AuditedRender& r, const juce::String& text)
 {
