@@ -2,6 +2,7 @@
 
 #include "ui/ZQRFonts.h"
 #include "ui/ZQRPalette.h"
+#include "ui/ZQRText.h"
 
 namespace sendpaint
 {
@@ -18,12 +19,19 @@ juce::Font boldFont (float height)
     return zqrui::sansFont (height, juce::Font::bold);
 }
 
-void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, float height,
+void drawCentredText (juce::Graphics& g, const juce::StringArray& wordings, juce::Rectangle<int> area, float height,
                       juce::Colour colour)
 {
     g.setColour (colour);
-    g.setFont (boldFont (height));
-    g.drawText (text, area, juce::Justification::centred, false);
+    const auto box = area.toFloat().withSizeKeepingCentre ((float) area.getWidth(),
+                                                           juce::jmax ((float) area.getHeight(), zqrui::kMinTextHeight + 2.0f));
+    const auto font = boldFont (zqrui::readable (height));
+    for (const auto& text : wordings)
+        if (zqrui::fittedHeight (font, text, box) > 0.0f || &text == &wordings.getReference (wordings.size() - 1))
+        {
+            zqrui::drawLine (g, text, box, font, juce::Justification::centred);
+            return;
+        }
 }
 
 void drawSectionBox (juce::Graphics& g, juce::Rectangle<int> box, const juce::String& caption, double s)
@@ -40,7 +48,7 @@ void drawSectionBox (juce::Graphics& g, juce::Rectangle<int> box, const juce::St
     drawCentredText (g, caption, captionArea, scaled (s, 17.0f), zqrui::kCreamDim);
 }
 
-void drawKnobCaption (juce::Graphics& g, juce::Rectangle<int> knob, const juce::String& label,
+void drawKnobCaption (juce::Graphics& g, juce::Rectangle<int> knob, const juce::StringArray& label,
                       const juce::String& value, juce::Colour valueColour, double s)
 {
     const auto margin = juce::roundToInt (20.0 * s);
@@ -49,11 +57,11 @@ void drawKnobCaption (juce::Graphics& g, juce::Rectangle<int> knob, const juce::
     const juce::Rectangle<int> valueArea (knob.getX() - margin, knob.getBottom() + juce::roundToInt (24.0 * s),
                                           knob.getWidth() + 2 * margin, juce::roundToInt (22.0 * s));
     drawCentredText (g, label, labelArea, scaled (s, 16.0f), zqrui::kCreamDim);
-    drawCentredText (g, value, valueArea, scaled (s, 18.0f), valueColour);
+    drawCentredText (g, { value }, valueArea, scaled (s, 18.0f), valueColour);
 }
 
 void drawLamp (juce::Graphics& g, juce::Rectangle<int> rect, bool on, juce::Colour colour,
-               const juce::String& caption, double s)
+               const juce::StringArray& caption, float captionWidth, double s)
 {
     if (rect.getWidth() <= 0 || rect.getHeight() <= 0)
         return;
@@ -74,13 +82,14 @@ void drawLamp (juce::Graphics& g, juce::Rectangle<int> rect, bool on, juce::Colo
     g.setColour (zqrui::kInk);
     g.drawEllipse (r, juce::jmax (0.08f * w, 1.0f));
 
-    const juce::Rectangle<int> captionArea (rect.getX() + rect.getWidth() / 2 - juce::roundToInt (40.0 * s),
-                                            rect.getBottom() + juce::roundToInt (6.0 * s), juce::roundToInt (80.0 * s),
+    const auto width = juce::jmax (juce::roundToInt (80.0 * s), juce::roundToInt (captionWidth));
+    const juce::Rectangle<int> captionArea (rect.getX() + rect.getWidth() / 2 - width / 2,
+                                            rect.getBottom() + juce::roundToInt (6.0 * s), width,
                                             juce::roundToInt (18.0 * s));
     drawCentredText (g, caption, captionArea, scaled (s, 13.0f), zqrui::kCreamDim);
 }
 
-void drawStatusStrip (juce::Graphics& g, juce::Rectangle<int> strip, bool sumPresent, const juce::String& text, double s)
+void drawStatusStrip (juce::Graphics& g, juce::Rectangle<int> strip, bool sumPresent, const juce::StringArray& wordings, double s)
 {
     const auto r = strip.toFloat();
     const auto dot = scaled (s, 16.0f);
@@ -89,9 +98,12 @@ void drawStatusStrip (juce::Graphics& g, juce::Rectangle<int> strip, bool sumPre
 
     const auto indent = juce::roundToInt (34.0 * s);
     g.setColour (zqrui::kCream);
-    g.setFont (boldFont (scaled (s, 21.0f)));
-    g.drawFittedText (text, strip.getX() + indent, strip.getY(), juce::jmax (strip.getWidth() - indent, 0),
-                      strip.getHeight(), juce::Justification::centredLeft, 2);
+    const juce::Rectangle<float> box ((float) (strip.getX() + indent), (float) strip.getY(),
+                                      (float) juce::jmax (strip.getWidth() - indent, 0), (float) strip.getHeight());
+    for (int i = 0; i < wordings.size(); ++i)
+        if (zqrui::drawWrapped (g, wordings[i], box, boldFont (zqrui::readable (scaled (s, 21.0f))), juce::Justification::centredLeft, 2,
+                                zqrui::kMinTextHeight, i == wordings.size() - 1))
+            return;
 }
 
 void drawSumChip (juce::Graphics& g, juce::Rectangle<int> chip, int bus, double s)
@@ -102,7 +114,8 @@ void drawSumChip (juce::Graphics& g, juce::Rectangle<int> chip, int bus, double 
     g.fillRoundedRectangle (r, corner);
     g.setColour (zqrui::kInk);
     g.drawRoundedRectangle (r, corner, lineWidth (s, 2.0f));
-    drawCentredText (g, "Sum on Bus " + juce::String (bus), chip, scaled (s, 16.0f), zqrui::kInk);
+    drawCentredText (g, { "Sum on Bus " + juce::String (bus), "Bus " + juce::String (bus), juce::String (bus) },
+                     chip.reduced (juce::roundToInt (4.0 * s), 0), scaled (s, 16.0f), zqrui::kInk);
 }
 
 float fittedChipFontHeight (const juce::String& text, float chipWidth, double s)
@@ -116,7 +129,7 @@ float fittedChipFontHeight (const juce::String& text, float chipWidth, double s)
 }
 
 void drawModeStrip (juce::Graphics& g, juce::Rectangle<int> strip, const juce::String& chipText, juce::Colour chipColour,
-                    const juce::String& latencyText, double s)
+                    const juce::StringArray& latencyWordings, double s)
 {
     const auto r = strip.toFloat();
     const auto chipWidth = 0.42f * r.getWidth();
@@ -131,13 +144,12 @@ void drawModeStrip (juce::Graphics& g, juce::Rectangle<int> strip, const juce::S
     g.setColour (zqrui::kCream.withAlpha (0.4f));
     g.fillPath (dashed);
 
-    const auto chipArea = r.withWidth (chipWidth);
+    const auto chipArea = r.withWidth (chipWidth).reduced (juce::jmax (2.0f, scaled (s, 7.0f)), 0.0f);
     g.setColour (chipColour);
-    g.setFont (boldFont (fittedChipFontHeight (chipText, chipWidth, s)));
-    g.drawText (chipText, chipArea, juce::Justification::centred, false);
+    zqrui::drawLine (g, chipText, chipArea.withSizeKeepingCentre (chipArea.getWidth(), juce::jmax (chipArea.getHeight(), zqrui::kMinTextHeight + 2.0f)),
+                     boldFont (zqrui::readable (fittedChipFontHeight (chipText, chipWidth, s))), juce::Justification::centred);
 
-    g.setColour (zqrui::kCreamDim);
-    g.setFont (boldFont (scaled (s, 17.0f)));
-    g.drawText (latencyText, r.withTrimmedLeft (chipWidth), juce::Justification::centred, false);
+    drawCentredText (g, latencyWordings, r.withTrimmedLeft (chipWidth).reduced (juce::jmax (2.0f, scaled (s, 4.0f)), 0.0f).toNearestInt(),
+                     scaled (s, 17.0f), zqrui::kCreamDim);
 }
 } // namespace sendpaint

@@ -22,6 +22,12 @@ void setAccent (juce::Component& c, juce::Colour colour)
     c.getProperties().set (qb::kAccentColour, (int) colour.getARGB());
 }
 
+// The meter caption for a narrow meter: "GR" for "Gain Reduction", the rest kept.
+juce::String shortMeterCaption (const juce::String& caption)
+{
+    return caption.replace ("Gain Reduction", "GR");
+}
+
 const char* const kAdvancedSendToSumTip = "Send to Sum: how much of this track is part of the group in both directions.";
 const char* const kSumDriveTip = "Sum Drive: how strongly this track participates in the group (50-100%).";
 } // namespace
@@ -74,6 +80,7 @@ ZQRSendAudioProcessorEditor::ZQRSendAudioProcessorEditor (ZQRSendProcessor& p)
         tree, sendparams::kAdvanced, advancedButton);
 
     grMeter.label = "Gain Reduction (local)";
+    grMeter.shortLabel = shortMeterCaption (grMeter.label);
     grMeter.setTooltip ("This Send's own reduction. Standard runs the Sum's settings on this track; Adaptive "
                         "additionally raises this track's ratio while it dominates the bus.");
     addAndMakeVisible (grMeter);
@@ -165,6 +172,8 @@ void ZQRSendAudioProcessorEditor::resized()
     detHpfKnob.setBounds (rects.detHpfKnob);
     detLpfKnob.setBounds (rects.detLpfKnob);
     advancedButton.setBounds (rects.advancedButton);
+    // Deliberately short on the smallest editor, where the full word cannot be read.
+    advancedButton.setButtonText (rects.scale < 0.4 ? "Adv" : "Advanced");
     grMeter.setBounds (rects.meter);
     bypassButton.setBounds (rects.bypassButton);
     settingsButton.setBounds (rects.settingsButton);
@@ -258,6 +267,7 @@ void ZQRSendAudioProcessorEditor::timerCallback()
     }
     grMeter.setGainReductionDb (status.grLeftDb, status.grRightDb);
     grMeter.label = sendstatus::meterCaption (status.mode, status.decisionRead, status.maxEffectiveRatio);
+    grMeter.shortLabel = shortMeterCaption (grMeter.label);
     grMeter.repaint();
 
     const auto attack = status.decisionRead && status.attacking;
@@ -329,10 +339,10 @@ void ZQRSendAudioProcessorEditor::paint (juce::Graphics& g)
 
     drawCentredText (g, sendstatus::brandLine(), px ({ 0.0f, 88.0f, 0.0f, 22.0f }).withWidth (width), h (14.0f),
                      zqrui::kCreamDim);
-    drawCentredText (g, "BUS", rects.busCaption, h (17.0f), zqrui::kCreamDim);
+    drawCentredText (g, { "BUS" }, rects.busCaption, h (17.0f), zqrui::kCreamDim);
 
     const auto sumPresent = sumPresentOnMyBus();
-    drawStatusStrip (g, rects.statusStrip, sumPresent, statusLineText(), s);
+    drawStatusStrip (g, rects.statusStrip, sumPresent, statusLineWordings(), s);
     const auto buses = listedSumBuses();
     const auto lefts = sendlayout::sumChipLeftEdges (buses.size());
     for (int i = 0; i < buses.size(); ++i)
@@ -341,25 +351,50 @@ void ZQRSendAudioProcessorEditor::paint (juce::Graphics& g)
                      buses[i], s);
 
     const auto trimBottom = (float) (sendlayout::kTrimKnob.getBottom());
-    drawCentredText (g, "INPUT TRIM", px ({ 0.0f, trimBottom + 8.0f, 0.0f, 24.0f }).withWidth (width), h (19.0f),
+    drawCentredText (g, { "INPUT TRIM", "TRIM" }, px ({ 0.0f, trimBottom + 8.0f, 0.0f, 24.0f }).withWidth (width), h (19.0f),
                      zqrui::kCream.withAlpha (0.9f));
-    drawCentredText (g, valueText (sendparams::kInputTrim),
+    drawCentredText (g, { valueText (sendparams::kInputTrim) },
                      px ({ 0.0f, trimBottom + 34.0f, 0.0f, 26.0f }).withWidth (width), h (21.0f), zqrui::kBrass);
 
     drawSectionBox (g, rects.linkBox, "LR LINK", s);
     drawSectionBox (g, rects.cohesionBox, "COHESION", s);
     drawSectionBox (g, rects.detectorBox, "DETECTOR SIDECHAIN", s);
     for (const auto& c : knobCaptions())
-        drawKnobCaption (g, c.knobBounds, c.label, c.value, c.dimmed ? zqrui::kCreamDim : zqrui::kBrass, s);
+        drawKnobCaption (g, c.knobBounds, shortKnobLabels (c.label), c.value, c.dimmed ? zqrui::kCreamDim : zqrui::kBrass, s);
 
-    drawLamp (g, rects.attackLamp, lampAttack, zqrui::kAmber, "ATTACK", s);
-    drawLamp (g, rects.releaseLamp, lampRelease, zqrui::kTeal, "RELEASE", s);
+    // Lamp captions may spread sideways up to the meter, never under it.
+    const auto meterGap = (float) juce::roundToInt (4.0 * s);
+    drawLamp (g, rects.attackLamp, lampAttack, zqrui::kAmber, { "ATTACK", "ATK" },
+              2.0f * ((float) rects.meter.getX() - meterGap - (float) rects.attackLamp.getCentreX()), s);
+    drawLamp (g, rects.releaseLamp, lampRelease, zqrui::kTeal, { "RELEASE", "REL" },
+              2.0f * ((float) rects.releaseLamp.getCentreX() - (float) rects.meter.getRight() - meterGap), s);
 
-    drawModeStrip (g, rects.modeStrip, modeChipText(), sumPresent ? zqrui::kCream : zqrui::kCreamDim, latencyText(), s);
+    const auto latency = latencyText();
+    drawModeStrip (g, rects.modeStrip, modeChipText(), sumPresent ? zqrui::kCream : zqrui::kCreamDim,
+                   { latency, latency.upToFirstOccurrenceOf ("  ", false, false) }, s);
 
     if (bypassButton.getToggleState())
         drawCentredText (g, sendstatus::bypassNotice(), px ({ 0.0f, 1720.0f, 0.0f, 18.0f }).withWidth (width),
                          h (15.0f), zqrui::kCreamDim);
+}
+
+juce::StringArray ZQRSendAudioProcessorEditor::statusLineWordings() const
+{
+    // The full sentence, then deliberately shorter ones for a narrow editor.
+    const auto bus = juce::String (currentBus());
+    const auto dot = juce::String::charToString ((juce::juce_wchar) 0x00b7);
+    if (! sumPresentOnMyBus())
+        return { statusLineText(), "No Sum on Bus " + bus + "." };
+    if (status.myIndex > 0)
+        return { statusLineText(), "Bus " + bus + "  " + dot + "  Send " + juce::String (status.myIndex) };
+    return { statusLineText(), "Sum on Bus " + bus };
+}
+
+juce::StringArray ZQRSendAudioProcessorEditor::shortKnobLabels (const juce::String& label)
+{
+    if (label == "SUM DRIVE") return { label, "DRIVE" };
+    if (label == "DRY/WET") return { label, "D/W" };
+    return { label };
 }
 
 std::vector<ZQRSendAudioProcessorEditor::KnobCaption> ZQRSendAudioProcessorEditor::knobCaptions() const

@@ -53,6 +53,8 @@ public:
 
     // Texts of the status drawing for the current state (also what paint draws).
     juce::String statusLineText() const;
+    juce::StringArray statusLineWordings() const;
+    static juce::StringArray shortKnobLabels (const juce::String& label);
     juce::String modeChipText() const;
     juce::String latencyText() const;
     juce::Array<int> listedSumBuses() const;

@@ -102,9 +102,11 @@ Rects computeRects (int editorWidth)
             r.knobIds.push_back (group.knobs[(size_t) k].paramId);
         }
 
+        // On the smallest editor the button takes nearly its whole slot, so that "AUTO" reads.
+        const float autoWidth = s < 0.4f ? 0.96f * unit : 0.72f * unit;
         if (group.hasAutoButton)
-            r.autoButton = toPixels ({ ((float) n + 0.5f) * unit + x0 - 0.36f * unit, kKnobTop + 0.36f * d,
-                                       0.72f * unit, 64.0f }, s);
+            r.autoButton = toPixels ({ ((float) n + 0.5f) * unit + x0 - autoWidth / 2.0f, kKnobTop + 0.36f * d,
+                                       autoWidth, 64.0f }, s);
         x0 += gw;
     }
 

@@ -23,6 +23,7 @@ void ZQRSumAudioProcessorEditor::updateReadout (const juce::String& title, const
 {
     readoutTitle.setText (title, juce::dontSendNotification);
     readoutValue.setText (value, juce::dontSendNotification);
+    layoutReadout();
 }
 
 void ZQRSumAudioProcessorEditor::showReadout (const sumreadout::Readout& readout)

@@ -4,6 +4,7 @@
 #include "sum/ZQRSumProcessor.h"
 #include "ui/ZQRFonts.h"
 #include "ui/ZQRPalette.h"
+#include "ui/ZQRText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,16 +193,15 @@ void ZQRConnectionPanel::paintEmpty (juce::Graphics& g, int bus)
     const float T = (k > 0 ? 0.34f : 0.5f) * Q;
 
     g.setColour (kCream);
-    g.setFont (sansFont (30.0f * s, juce::Font::bold));
-    g.drawText ("No Sends publishing on Bus " + juce::String (bus), inner.withHeight (T),
-                juce::Justification::centredBottom, true);
+    drawLine (g, "No Sends publishing on Bus " + juce::String (bus), inner.withHeight (T),
+              sansFont (readable (30.0f * s), juce::Font::bold), juce::Justification::centredBottom);
 
-    const float hintHeight = std::max (std::min (Q - T, 46.0f * s), 0.0f);
+    const float hintHeight = std::max (std::min (Q - T, std::max (46.0f * s, kMinTextHeight + 2.0f)), 0.0f);
     const auto hint = juce::Rectangle<float> (inner.getX(), inner.getY() + T, inner.getWidth(), hintHeight);
     g.setColour (kCreamDim);
-    g.setFont (sansFont (24.0f * s));
-    g.drawText ("Add ZQR Send to the tracks you want compressed, set them to Bus " + juce::String (bus) + ".",
-                hint, juce::Justification::centredTop, true);
+    drawLine (g, { "Add ZQR Send to the tracks you want compressed, set them to Bus " + juce::String (bus) + ".",
+                   "Add ZQR Send to tracks on Bus " + juce::String (bus) + "." },
+              hint, sansFont (readable (24.0f * s)), juce::Justification::centredTop);
 
     if (k == 0)
         return;
@@ -213,7 +213,6 @@ void ZQRConnectionPanel::paintEmpty (juce::Graphics& g, int bus)
     const float rowW = (float) k * chipW + (float) (k - 1) * gap;
     float x = inner.getCentreX() - rowW / 2.0f;
 
-    g.setFont (sansFont (20.0f * s, juce::Font::bold));
     for (const auto& other : others)
     {
         const juce::Rectangle<float> chip (x, top, chipW, chipH);
@@ -221,7 +220,9 @@ void ZQRConnectionPanel::paintEmpty (juce::Graphics& g, int bus)
         g.fillRoundedRectangle (chip, 8.0f * s);
         g.setColour (kInk);
         g.drawRoundedRectangle (chip, 8.0f * s, 2.0f * s);
-        g.drawText (juce::String (other.sends) + " on Bus " + juce::String (other.bus), chip, juce::Justification::centred, true);
+        drawLine (g, { juce::String (other.sends) + " on Bus " + juce::String (other.bus),
+                       juce::String (other.sends) + juce::String::charToString (0x2192) + juce::String (other.bus) },
+                  chip.reduced (4.0f * s, 0.0f), sansFont (readable (20.0f * s), juce::Font::bold), juce::Justification::centred);
         x += chipW + gap;
     }
 }
@@ -236,20 +237,23 @@ void ZQRConnectionPanel::paintTiles (juce::Graphics& g, const std::vector<Tile>&
     const int live = (int) std::count_if (list.begin(), list.end(), [] (const Tile& t) { return ! t.stale; });
 
     g.setColour (kCreamDim);
-    g.setFont (sansFont (22.0f * s, juce::Font::bold));
-    g.drawText (headerText (live, bus), header, juce::Justification::centredLeft, true);
+    const auto headerFont = sansFont (readable (22.0f * s), juce::Font::bold);
+    const auto count = drawLine (g, headerText (live, bus), header, headerFont, juce::Justification::centredLeft);
 
+    // The notice takes what the count leaves, so the two never run into each other.
+    const float countWidth = count.isEmpty() ? 0.0f
+                                             : headerFont.withHeight (fittedHeight (headerFont, count, header)).getStringWidthFloat (count);
+    const auto noticeArea = header.withTrimmedLeft (countWidth + 16.0f * s + 4.0f);
     if (processor.otherSumOnBus.load (std::memory_order_relaxed))
     {
         g.setColour (kGold);
-        g.setFont (sansFont (20.0f * s, juce::Font::bold));
-        g.drawText (noticeText(), header, juce::Justification::centredRight, true);
+        drawLine (g, { noticeText(), "another Sum on this bus" }, noticeArea, sansFont (readable (20.0f * s), juce::Font::bold),
+                  juce::Justification::centredRight);
     }
     else if (! processor.timelineValid.load (std::memory_order_relaxed))
     {
         g.setColour (kCreamDim);
-        g.setFont (sansFont (20.0f * s));
-        g.drawText (noticeText(), header, juce::Justification::centredRight, true);
+        drawLine (g, noticeText(), noticeArea, sansFont (readable (20.0f * s)), juce::Justification::centredRight);
     }
 
     const float gap = 14.0f * s;
@@ -290,9 +294,8 @@ void ZQRConnectionPanel::paintTile (juce::Graphics& g, juce::Rectangle<float> ar
     const float dotColumn = std::min (inner.getWidth(), 16.0f * s);
     auto titleRow = inner.withHeight (t);
     g.setColour (kCream.withAlpha (tile.stale ? 0.55f : 1.0f));
-    g.setFont (sansFont (std::max (std::min (0.86f * t, 24.0f * s), 11.0f), juce::Font::bold));
-    g.drawText ("Send " + juce::String (tile.slot + 1), titleRow.withTrimmedRight (dotColumn),
-                juce::Justification::centredLeft, true);
+    drawLine (g, "Send " + juce::String (tile.slot + 1), titleRow.withTrimmedRight (dotColumn),
+              sansFont (std::max (std::min (0.86f * t, 24.0f * s), 11.0f), juce::Font::bold), juce::Justification::centredLeft);
 
     const float dot = 13.0f * s;
     g.setColour (tile.stale ? kCreamDim : kTeal);
@@ -303,14 +306,15 @@ void ZQRConnectionPanel::paintTile (juce::Graphics& g, juce::Rectangle<float> ar
     if (tile.stale)
     {
         g.setColour (kCreamDim);
-        g.setFont (sansFont (19.0f * s));
-        g.drawText (staleText (tile.ageMs), restArea, juce::Justification::centredLeft, true);
+        drawLine (g, { staleText (tile.ageMs), staleText (tile.ageMs).replace (" last seen", {}) }, restArea,
+                  sansFont (readable (19.0f * s)), juce::Justification::centredLeft);
         return;
     }
 
     const float colGap = 7.0f * s;
     const float colW = (inner.getWidth() - 2.0f * colGap) / 3.0f;
-    const float l = std::min (0.4f * rest, 16.0f * s);
+    // A label band that still holds readable text on a small panel.
+    const float l = std::min (0.4f * rest, std::max (16.0f * s, kMinTextHeight + 1.0f));
     const float wellH = std::max (rest - l - 2.0f * s, 4.0f * s);
     const float level = processor.slotLevelDb[tile.slot].load (std::memory_order_relaxed);
     const float gr = processor.slotSendGrDb[tile.slot].load (std::memory_order_relaxed);
@@ -320,9 +324,8 @@ void ZQRConnectionPanel::paintTile (juce::Graphics& g, juce::Rectangle<float> ar
     {
         const float x = restArea.getX() + (float) c * (colW + colGap);
         g.setColour (kCreamDim);
-        g.setFont (sansFont (std::max (0.82f * l, 8.0f), juce::Font::bold));
-        g.drawText (juce::String (labels[c]).toUpperCase(), juce::Rectangle<float> (x, restArea.getY(), colW, l),
-                    juce::Justification::topLeft, false);
+        drawLine (g, juce::String (labels[c]).toUpperCase(), juce::Rectangle<float> (x, restArea.getY(), colW, l),
+                  sansFont (std::max (0.82f * l, 8.0f), juce::Font::bold), juce::Justification::topLeft);
 
         const auto well = juce::Rectangle<float> (x, restArea.getY() + l + 2.0f * s, std::max (colW, 0.0f), wellH);
         const float corner = std::min (0.5f * wellH, 3.0f * s);

@@ -2,6 +2,7 @@
 
 #include "ui/ZQRFonts.h"
 #include "ui/ZQRPalette.h"
+#include "ui/ZQRText.h"
 
 #include <algorithm>
 
@@ -36,6 +37,33 @@ float ZQRSegmented::labelFontHeight (float width, float height) const
     if (widest > available)
         fs = std::max (fs * available / widest, 8.0f);
     return fs;
+}
+
+ZQRSegmented::Labels ZQRSegmented::labelsFor (float width, float height) const
+{
+    const int n = std::max (items.size(), 1);
+    const float sw = width / (float) n;
+    const juce::Rectangle<float> segment (0.0f, 0.0f, std::max (sw - 4.0f, 0.0f), height);
+
+    std::vector<juce::StringArray> sets { items };
+    sets.insert (sets.end(), shorterItems.begin(), shorterItems.end());
+
+    for (const auto& set : sets)
+    {
+        // The design's height, unless some label of the set would be cut at it.
+        float fs = std::max ((largeStyle ? 0.40f : 0.36f) * height, 10.0f);
+        if (set == items)
+            fs = labelFontHeight (width, height);
+
+        for (const auto& label : set)
+        {
+            const float fitted = zqrui::fittedHeight (sansFont (fs, juce::Font::bold), label.toUpperCase(), segment);
+            fs = std::min (fs, fitted);
+        }
+        if (fs >= zqrui::kMinTextHeight)
+            return { set, fs };
+    }
+    return {};
 }
 
 void ZQRSegmented::mouseDown (const juce::MouseEvent& e)
@@ -74,7 +102,10 @@ void ZQRSegmented::paint (juce::Graphics& g)
         rounded.addRoundedRectangle (frame, corner);
         g.reduceClipRegion (rounded);
 
-        g.setFont (sansFont (labelFontHeight (b.getWidth(), b.getHeight()), juce::Font::bold));
+        auto labels = labelsFor (b.getWidth(), b.getHeight());
+        if (labels.texts.isEmpty())   // nothing reads here: the full labels, left out one by one
+            labels = { items, labelFontHeight (b.getWidth(), b.getHeight()) };
+        const auto font = sansFont (std::max (labels.height, 1.0f), juce::Font::bold);
 
         for (int j = 0; j < n; ++j)
         {
@@ -89,10 +120,11 @@ void ZQRSegmented::paint (juce::Graphics& g)
                 g.drawLine (x, b.getY(), x, b.getBottom(), 0.8f * line);
             }
 
-            if (j < items.size())
+            if (j < labels.texts.size())
             {
                 g.setColour (j == k ? kInk : kCreamDim);
-                g.drawText (items[j].toUpperCase(), segment, juce::Justification::centred, false);
+                zqrui::drawLine (g, labels.texts[j].toUpperCase(), segment.reduced (2.0f, 0.0f), font,
+                                 juce::Justification::centred);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "ui/ZQRFonts.h"
 #include "ui/ZQRPalette.h"
 #include "ui/ZQRProperties.h"
+#include "ui/ZQRText.h"
 
 #include <cmath>
 
@@ -37,9 +38,15 @@ ZQRSumAudioProcessorEditor::ZQRSumAudioProcessorEditor (ZQRSumProcessor& p)
     };
 
     grMeter.label = "Gain Reduction";
+    grMeter.shortLabel = "GR";
     grMeter.setTooltip (sumtooltips::kMeter);
 
     distSelector.largeStyle = true;
+    // Short forms for sizes at which the full words cannot be read in their segments.
+    distSelector.shorterItems = { { "Std", "Adapt", "Dens", "Peer" }, { "Std", "Adpt", "Dns", "Peer" } };
+    detectorSelector.shorterItems = { { "Pk", "RMS" } };
+    releaseSyncSelector.shorterItems = { { "Off", "32", "16", "8T", "8", "4T", "4" },
+                                         { juce::String::charToString (0x2013), "32", "16", "8T", "8", "4T", "4" } };
     distSelector.onChange = [this] (const juce::String& item) { showReadout (sumreadout::selector ("DISTRIBUTION", item)); };
     detectorSelector.onChange = [this] (const juce::String& item) { showReadout (sumreadout::selector ("DETECTOR", item)); };
     releaseSyncSelector.onChange = [this] (const juce::String& item) { showReadout (sumreadout::selector ("RELEASE SYNC", item)); };
@@ -199,10 +206,9 @@ void ZQRSumAudioProcessorEditor::resized()
     busChip.setBounds (rects.busChip);
     bypassButton.setBounds (rects.bypassButton);
     nullButton.setBounds (rects.nullButton);
-    readoutTitle.setBounds (rects.readoutTitle);
-    readoutValue.setBounds (rects.readoutValue);
-    readoutTitle.setFont (sansFont (rects.readoutTitleFont, juce::Font::bold));
-    readoutValue.setFont (sansFont (rects.readoutValueFont, juce::Font::bold));
+    readoutTitle.setFont (sansFont (zqrui::readable (rects.readoutTitleFont), juce::Font::bold));
+    readoutValue.setFont (sansFont (zqrui::readable (rects.readoutValueFont), juce::Font::bold));
+    layoutReadout();
     updateButton.setBounds (rects.updateButton);
     settingsButton.setBounds (rects.settingsButton);
     connectionPanel.setBounds (rects.connectionPanel);
@@ -219,6 +225,30 @@ void ZQRSumAudioProcessorEditor::resized()
 
     tutorialCard.setScaledMetrics (ZQRTutorialCard::kSumMetrics, s);
     tutorialCard.setBounds (getLocalBounds());
+}
+
+void ZQRSumAudioProcessorEditor::layoutReadout()
+{
+    // Title left, value right, on one line while both fit at their sizes with a gap between;
+    // otherwise (a small editor, a long value) the title above the value, each on its own line.
+    const auto area = rects.readoutValue.toFloat();
+    const float gap = std::max (12.0f * rects.scale, 6.0f);
+    const float titleWidth = readoutTitle.getFont().getStringWidthFloat (readoutTitle.getText());
+    const float valueWidth = readoutValue.getFont().getStringWidthFloat (readoutValue.getText());
+    const bool oneLine = titleWidth + gap + valueWidth <= area.getWidth()
+                         && readoutValue.getFont().getHeight() <= area.getHeight();
+
+    if (oneLine)
+    {
+        readoutTitle.setBounds (area.withWidth (area.getWidth() - valueWidth - gap).getSmallestIntegerContainer()
+                                    .getIntersection (rects.readoutValue));
+        readoutValue.setBounds (rects.readoutValue);
+        return;
+    }
+
+    auto lines = rects.readoutValue;
+    readoutTitle.setBounds (lines.removeFromTop (lines.getHeight() / 2));
+    readoutValue.setBounds (lines);
 }
 
 void ZQRSumAudioProcessorEditor::moveToBus (int bus)

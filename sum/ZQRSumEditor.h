@@ -10,6 +10,7 @@
 #include "ui/QBButton.h"
 #include "ui/QBKnob.h"
 #include "ui/ZQRBusChip.h"
+#include "ui/ZQRFittedLabel.h"
 #include "ui/ZQRGrMeter.h"
 #include "ui/ZQRLookAndFeel.h"
 #include "ui/ZQRTutorialCard.h"
@@ -106,6 +107,9 @@ private:
     void openWrongTrackWarning();
     void openTwoSumsWarning();
 
+    void layoutReadout();
+    void paintKnobLabels (juce::Graphics&);
+    float labelHalfWidth (int knobCentreX) const;
     void paintGroupBox (juce::Graphics&, juce::Rectangle<int>, const juce::String& title, juce::Colour titleColour);
     void paintIndicators (juce::Graphics&);
     void paintSectionCaption (juce::Graphics&, juce::Rectangle<int> selector, const juce::String&);
@@ -132,7 +136,7 @@ private:
     juce::TextButton autoButton { "Auto" }, bypassButton { "Bypass" }, nullButton { "Null" };
     std::unique_ptr<ButtonAttachment> autoAttachment, bypassAttachment, nullAttachment;
     juce::TextButton settingsButton, updateButton;
-    juce::Label readoutTitle, readoutValue;
+    ZQRFittedLabel readoutTitle, readoutValue;
 
     juce::Image backplate;
     ZQRTutorialCard tutorialCard;

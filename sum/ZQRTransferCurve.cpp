@@ -4,6 +4,7 @@
 #include "sum/ZQRSumProcessor.h"
 #include "ui/ZQRFonts.h"
 #include "ui/ZQRPalette.h"
+#include "ui/ZQRText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,10 +56,24 @@ float ZQRTransferCurve::curveOutputDb (float inputDb, const Settings& s)
                                                      s.kneeDb, s.adaptive));
 }
 
+float ZQRTransferCurve::gridLabelHeight (juce::Rectangle<float> b)
+{
+    return std::max (0.036f * b.getHeight(), 9.0f);
+}
+
+float ZQRTransferCurve::leftMargin (juce::Rectangle<float> b)
+{
+    // Wide enough for the widest grid label ("-60") and its 6 px gap, whatever the size.
+    const float m = 0.13f * std::min (b.getWidth(), b.getHeight());
+    const float label = sansFont (gridLabelHeight (b)).getStringWidthFloat ("-60");
+    return std::max (m, label + 6.0f + 4.0f);
+}
+
 juce::Rectangle<float> ZQRTransferCurve::plotArea (juce::Rectangle<float> b)
 {
     const float m = 0.13f * std::min (b.getWidth(), b.getHeight());
-    return { b.getX() + m, b.getY() + m, std::max (b.getWidth() - 2.0f * m, 0.0f), std::max (b.getHeight() - 2.0f * m, 0.0f) };
+    const float left = leftMargin (b);
+    return { b.getX() + left, b.getY() + m, std::max (b.getWidth() - left - m, 0.0f), std::max (b.getHeight() - 2.0f * m, 0.0f) };
 }
 
 juce::Point<float> ZQRTransferCurve::mapLevels (juce::Rectangle<float> plot, float inputDb, float outputDb)
@@ -110,16 +125,16 @@ void ZQRTransferCurve::paint (juce::Graphics& g)
     g.drawRect (plot, 1.5f);
 
     // Grid and its labels
-    const float f = std::max (0.036f * H, 9.0f);
-    g.setFont (sansFont (f));
+    const float f = gridLabelHeight (b);
+    const float labelColumn = leftMargin (b) - 6.0f;
     for (int db = -60; db <= 0; db += 12)
     {
         const float y = mapLevels (plot, 0.0f, (float) db).y;
         g.setColour (kCream.withAlpha (0.08f));
         g.drawLine (plot.getX(), y, b.getRight() - m, y, 1.0f);
         g.setColour (kCream.withAlpha (0.5f));
-        g.drawText (juce::String (db), juce::Rectangle<float> (b.getX(), y - f, std::max (m - 6.0f, 0.0f), 2.0f * f),
-                    juce::Justification::centredRight, false);
+        drawLine (g, juce::String (db), juce::Rectangle<float> (b.getX(), y - f, std::max (labelColumn, 0.0f), 2.0f * f),
+                  sansFont (f), juce::Justification::centredRight);
     }
 
     // 1:1 reference
@@ -154,13 +169,23 @@ void ZQRTransferCurve::paint (juce::Graphics& g)
         g.drawEllipse (disc, 2.5f);
     }
 
+    // Titles above the plot's top grid line and its label, so that neither covers the other;
+    // the live caption in the plain face, whose "i" keeps its dot at small sizes.
     const float t = std::max (0.038f * H, 10.0f);
-    g.setFont (sansFont (t, juce::Font::bold));
+    const float titleTop = b.getY() + std::min (10.0f, 0.25f * m);
+    float titleLeft = b.getX() + 14.0f;
+    float titleHeight = std::min (1.6f * t, plot.getY() - f / 2.0f - titleTop - 1.0f);
+    if (titleHeight < t)
+    {
+        // A small curve: the title moves right of the label column to find its height.
+        titleLeft = std::max (titleLeft, plot.getX());
+        titleHeight = std::min (1.6f * t, plot.getY() - titleTop - 2.0f);
+    }
     g.setColour (kCreamDim);
-    g.drawText ("TRANSFER CURVE", juce::Rectangle<float> (b.getX() + 14.0f, b.getY() + 10.0f, W / 2.0f, 1.6f * t),
-                juce::Justification::topLeft, false);
-    g.drawText (captionText(), juce::Rectangle<float> (b.getX() + W / 2.0f, b.getY() + 10.0f, std::max (W / 2.0f - 14.0f, 0.0f), 1.6f * t),
-                juce::Justification::topRight, false);
+    drawLine (g, "TRANSFER CURVE", juce::Rectangle<float> (titleLeft, titleTop, b.getX() + W / 2.0f - titleLeft, titleHeight),
+              sansFont (t, juce::Font::bold), juce::Justification::topLeft);
+    drawLine (g, captionText(), juce::Rectangle<float> (b.getX() + W / 2.0f, titleTop, std::max (W / 2.0f - 14.0f, 0.0f), titleHeight),
+              sansFont (t), juce::Justification::topRight);
 
     g.setColour (kInk);
     g.drawRoundedRectangle (b, corner, std::max (0.0025f * W, 2.0f));

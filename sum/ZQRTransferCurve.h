@@ -28,6 +28,9 @@ public:
 
     // Plot area inside the given bounds, and a level pair mapped into it.
     static juce::Rectangle<float> plotArea (juce::Rectangle<float> bounds);
+    // Grid label height, and the left margin that holds the labels.
+    static float gridLabelHeight (juce::Rectangle<float> bounds);
+    static float leftMargin (juce::Rectangle<float> bounds);
     static juce::Point<float> mapLevels (juce::Rectangle<float> plot, float inputDb, float outputDb);
 
     // The 61-point curve from -60 to 0 dB, in the coordinates of the given plot.

@@ -1,5 +1,6 @@
 #include "ui/QBButton.h"
 #include "ui/ZQRFonts.h"
+#include "ui/ZQRText.h"
 
 namespace
 {
@@ -54,8 +55,9 @@ void QBButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
         g.beginTransparencyLayer (0.5f);
 
     g.setColour (kButtonInk);
-    g.setFont (getTextButtonFont (button, button.getHeight()));
-    g.drawText (button.getButtonText().toUpperCase(), button.getLocalBounds(), juce::Justification::centred, false);
+    // Inside the border, so that a long word shrinks rather than runs into the outline.
+    zqrui::drawLine (g, button.getButtonText().toUpperCase(), zqrui::buttonTextBox (button.getLocalBounds()),
+                     getTextButtonFont (button, button.getHeight()), juce::Justification::centred);
 
     if (disabled)
         g.endTransparencyLayer();

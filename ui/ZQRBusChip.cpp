@@ -1,5 +1,6 @@
 #include "ui/ZQRBusChip.h"
 #include "ui/ZQRFonts.h"
+#include "ui/ZQRText.h"
 #include "ui/ZQRPalette.h"
 
 #include <cmath>
@@ -25,8 +26,22 @@ void drawArrow (juce::Graphics& g, juce::Rectangle<float> area, juce::juce_wchar
     g.setColour (kInk.withAlpha (alpha));
     g.drawRoundedRectangle (area, corner, 2.0f);
     g.setColour (kCream.withAlpha (alpha));
-    g.setFont (sansFont (0.66f * area.getWidth(), juce::Font::bold));
-    g.drawText (juce::String::charToString (glyph), area, juce::Justification::centred, false);
+    const auto font = sansFont (0.66f * area.getWidth(), juce::Font::bold);
+    if (font.getHeight() >= kMinTextHeight)
+    {
+        drawLine (g, juce::String::charToString (glyph), area, font, juce::Justification::centred);
+        return;
+    }
+
+    // Too small for a readable glyph: the same angle as a stroked chevron.
+    const auto c = area.getCentre();
+    const auto d = 0.18f * area.getWidth() * (glyph == 0x2039 ? 1.0f : -1.0f);
+    juce::Path chevron;
+    chevron.startNewSubPath (c.x + d, c.y - 1.6f * std::abs (d));
+    chevron.lineTo (c.x - d, c.y);
+    chevron.lineTo (c.x + d, c.y + 1.6f * std::abs (d));
+    g.strokePath (chevron, juce::PathStrokeType (juce::jmax (1.0f, 0.1f * area.getWidth()), juce::PathStrokeType::mitered,
+                                                 juce::PathStrokeType::rounded));
 }
 } // namespace
 
@@ -124,8 +139,8 @@ void ZQRBusChip::paint (juce::Graphics& g)
     g.setColour (kInk);
     g.drawRoundedRectangle (chip, corner, juce::jmax (0.025f * h, 2.0f));
 
-    g.setFont (sansFont (0.5f * h, juce::Font::bold));
-    g.drawText (juce::String (bus), chip, juce::Justification::centred, false);
+    drawLine (g, juce::String (bus), chip.reduced (0.08f * h, 0.0f), sansFont (0.5f * h, juce::Font::bold),
+              juce::Justification::centred);
 
     const auto mask = steppingMask();
     const auto alpha = mask != 0 && countBits (mask) <= 1 ? 0.35f : 1.0f;

@@ -1,6 +1,7 @@
 #include "ui/ZQRGrMeter.h"
 #include "ui/ZQRFonts.h"
 #include "ui/ZQRPalette.h"
+#include "ui/ZQRText.h"
 
 #include <cmath>
 
@@ -46,7 +47,8 @@ void ZQRGrMeter::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     const auto X = bounds.getX(), Y = bounds.getY(), W = bounds.getWidth(), H = bounds.getHeight();
 
-    const auto captionH = juce::jmin (H, 0.07f * H);
+    // Never thinner than a readable caption.
+    const auto captionH = juce::jmin (H, juce::jmax (0.07f * H, kMinTextHeight + 2.0f));
     const auto readoutH = juce::jmin (H - captionH, 0.15f * H);
     const auto readoutY = Y + H - captionH - readoutH;
     const auto barH = 0.97f * (H - captionH - readoutH);
@@ -57,6 +59,13 @@ void ZQRGrMeter::paint (juce::Graphics& g)
     const juce::Rectangle<float> bars[2] = { { leftX, Y, barW, barH }, { leftX + total - barW, Y, barW, barH } };
     const auto corner = juce::jmax (0.11f * barW, 3.0f);
     const auto outline = juce::jmax (0.05f * barW, 1.5f);
+
+    const auto letterBox = juce::jmax (0.3f * barW, 10.0f);
+    const auto letterBottom = Y + 2.0f + letterBox;
+
+    // The HOLD badge sits under the channel letters; scale labels it would cover are left out.
+    const auto badgeW = 0.7f * total, badgeH = juce::jmax (0.34f * barW, 12.0f);
+    const juce::Rectangle<float> badge (X + W / 2.0f - badgeW / 2.0f, letterBottom + 4.0f, badgeW, badgeH);
 
     juce::Path barShapes[2], bothBars;
     for (int ch = 0; ch < 2; ++ch)
@@ -89,8 +98,8 @@ void ZQRGrMeter::paint (juce::Graphics& g)
     {
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (bothBars);
-        const auto textH = juce::jmax (0.14f * barW, 7.0f);
-        g.setFont (sansFont (textH));
+        const auto textH = juce::jmax (0.14f * barW, kMinTextHeight);
+        const auto scaleFont = sansFont (textH);
 
         for (int mark : { 0, 3, 6, 9, 12, 18, 24 })
         {
@@ -100,10 +109,24 @@ void ZQRGrMeter::paint (juce::Graphics& g)
 
             const auto text = "-" + juce::String (mark);
             g.setColour (kCream.withAlpha (0.5f));
-            g.drawText (text, juce::Rectangle<float> (bars[0].getX() + 3.0f, y + 1.0f, 0.68f * barW, 1.3f * textH),
-                        juce::Justification::topLeft, false);
-            g.drawText (text, juce::Rectangle<float> (bars[1].getRight() - 0.68f * barW - 3.0f, y + 1.0f, 0.68f * barW, 1.3f * textH),
-                        juce::Justification::topRight, false);
+            // Only labels that fit on their bar (the bottom mark's would hang below it).
+            if (y + 1.0f + textH > Y + barH)
+                continue;
+
+            // A mark in the channel letters' row is labelled only where the letter leaves room.
+            const auto letterFont = sansFont (juce::jmax (0.22f * barW, kMinTextHeight), juce::Font::bold);
+            const auto labelRight = bars[0].getX() + 3.0f + scaleFont.getStringWidthFloat (text);
+            const auto letterLeft = bars[0].getCentreX() - letterFont.getStringWidthFloat ("L") / 2.0f;
+            if (y + 1.0f < letterBottom && labelRight + 1.0f > letterLeft)
+                continue;
+            const juce::Rectangle<float> ink (bars[0].getX() + 3.0f, y + 1.0f, labelRight - bars[0].getX() - 3.0f, textH);
+            const auto mirrored = ink.withX (bars[1].getRight() - 3.0f - ink.getWidth());
+            if (hold && (ink.intersects (badge) || mirrored.intersects (badge)))
+                continue;
+            drawLine (g, text, { bars[0].getX() + 3.0f, y + 1.0f, 0.68f * barW, 1.3f * textH }, scaleFont,
+                      juce::Justification::topLeft);
+            drawLine (g, text, { bars[1].getRight() - 0.68f * barW - 3.0f, y + 1.0f, 0.68f * barW, 1.3f * textH },
+                      scaleFont, juce::Justification::topRight);
         }
     }
 
@@ -125,34 +148,36 @@ void ZQRGrMeter::paint (juce::Graphics& g)
         g.strokePath (barShapes[ch], juce::PathStrokeType (outline));
 
         g.setColour (kCream.withAlpha (0.55f));
-        g.setFont (sansFont (juce::jmax (0.22f * barW, 7.0f), juce::Font::bold));
-        g.drawText (ch == 0 ? "L" : "R", juce::Rectangle<float> (bar.getX(), bar.getY() + 2.0f, barW, juce::jmax (0.3f * barW, 10.0f)),
-                    juce::Justification::centred, false);
+        drawLine (g, ch == 0 ? "L" : "R", { bar.getX(), bar.getY() + 2.0f, barW, letterBox },
+                  sansFont (juce::jmax (0.22f * barW, kMinTextHeight), juce::Font::bold), juce::Justification::centred);
     }
 
     // 4. HOLD badge.
     if (hold)
     {
-        const auto badgeW = 0.7f * total, badgeH = juce::jmax (0.34f * barW, 12.0f);
-        const juce::Rectangle<float> badge (leftX + total / 2.0f - badgeW / 2.0f, Y + 6.0f, badgeW, badgeH);
+        // Under the channel letters, so that it never covers them.
         g.setColour (kCream.withAlpha (0.3f));
         g.drawRoundedRectangle (badge, 4.0f, 1.5f);
         g.setColour (kCreamDim);
-        g.setFont (sansFont (juce::jmax (0.62f * badgeH, 8.0f), juce::Font::bold));
-        g.drawText ("HOLD", badge, juce::Justification::centred, false);
+        drawLine (g, "HOLD", badge.reduced (3.0f, 0.0f), sansFont (juce::jmax (0.62f * badgeH, kMinTextHeight), juce::Font::bold),
+                  juce::Justification::centred);
     }
 
     // 5. Readouts.
     const auto halfW = W / 2.0f;
     g.setColour (kAmber);
-    g.setFont (sansFont (juce::jmax (juce::jmin (0.34f * halfW, 0.86f * readoutH), 10.0f), juce::Font::bold));
-    g.drawText (readoutText (currentDb[0]), juce::Rectangle<float> (X, readoutY, halfW, readoutH), juce::Justification::centred, false);
-    g.drawText (readoutText (currentDb[1]), juce::Rectangle<float> (X + halfW, readoutY, halfW, readoutH), juce::Justification::centred, false);
+    // Each in its own half with a little air, so that "-24.0" and "-24.0" never touch.
+    const auto readoutFont = sansFont (juce::jmax (juce::jmin (0.34f * halfW, 0.86f * readoutH), 10.0f), juce::Font::bold);
+    const auto air = juce::jmax (2.0f, 0.04f * W);
+    drawLine (g, readoutText (currentDb[0]), juce::Rectangle<float> (X, readoutY, halfW, readoutH).reduced (air, 0.0f),
+              readoutFont, juce::Justification::centred);
+    drawLine (g, readoutText (currentDb[1]), juce::Rectangle<float> (X + halfW, readoutY, halfW, readoutH).reduced (air, 0.0f),
+              readoutFont, juce::Justification::centred);
 
     // 6. Caption.
     const auto caption = label.toUpperCase();
     const auto captionFont = juce::jmax (juce::jmin (W / juce::jmax (0.72f * (float) caption.length(), 10.0f), 0.78f * captionH), 8.0f);
     g.setColour (kCreamDim);
-    g.setFont (sansFont (captionFont, juce::Font::bold));
-    g.drawText (caption, juce::Rectangle<float> (X, Y + H - captionH, W, captionH), juce::Justification::centred, false);
+    drawLine (g, { caption, shortLabel.toUpperCase() }, juce::Rectangle<float> (X, Y + H - captionH, W, captionH),
+              sansFont (captionFont, juce::Font::bold), juce::Justification::centred);
 }

@@ -28,8 +28,9 @@ public:
     /** Values frozen, bars dimmed, "HOLD" badge shown. Repaint after changing it. */
     bool hold = false;
 
-    /** Caption under the meter, drawn upper-cased. */
-    juce::String label;
+    /** Caption under the meter, drawn upper-cased; the short form stands in where the
+        caption would not be readable in full (a narrow meter). */
+    juce::String label, shortLabel;
 
     /** Millisecond clock of the release marker; replaceable so a test can drive time. */
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };

@@ -2,6 +2,7 @@
 #include "ui/ZQRFonts.h"
 #include "ui/ZQRPalette.h"
 #include "ui/ZQRProperties.h"
+#include "ui/ZQRText.h"
 
 using namespace zqrui;
 
@@ -33,8 +34,12 @@ void ZQRLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button
 {
     const auto colourId = button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId;
     g.setColour (button.findColour (colourId));
-    g.setFont (getTextButtonFont (button, button.getHeight()));
-    g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, false);
+    auto font = getTextButtonFont (button, button.getHeight());
+    // Buttons that must look alike (a row of them) share a height set by their owner.
+    if (button.getProperties().contains (kTextHeight))
+        font = font.withHeight (juce::jmin (font.getHeight(), (float) button.getProperties()[kTextHeight]));
+    drawLine (g, button.getButtonText(), buttonTextBox (button.getLocalBounds()), font,
+              juce::Justification::centred);
 }
 
 void ZQRLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

@@ -18,6 +18,9 @@ namespace zqrui
 /** int: cap of a ZQRLookAndFeel rotary: 0 brass, 1 pink, anything else teal. */
 inline const juce::Identifier kCap { "zqrCap" };
 
+/** float: largest text height of a flat button, so that buttons of one row match. */
+inline const juce::Identifier kTextHeight { "zqrTextHeight" };
+
 /** Cap values for kCap. */
 enum CapColour { kCapBrass = 0, kCapPink = 1, kCapTeal = 2 };
 } // namespace zqrui

@@ -1,6 +1,8 @@
 #include "ui/ZQRTutorialCard.h"
 #include "ui/ZQRFonts.h"
 #include "ui/ZQRPalette.h"
+#include "ui/ZQRProperties.h"
+#include "ui/ZQRText.h"
 
 using namespace zqrui;
 
@@ -60,6 +62,30 @@ void ZQRTutorialCard::resized()
 
     const int gap2 = juce::jmin (gap, avail - w1);
     dontShowButton.setBounds (X + pad + w1 + gap2, rowTop, avail - w1 - gap2, rowHeight);
+    matchButtonTexts();
+}
+
+void ZQRTutorialCard::matchButtonTexts()
+{
+    // On a narrow card the second button says it in fewer words.
+    const auto dontShowFits = [this] (const juce::String& text)
+    {
+        const auto font = getLookAndFeel().getTextButtonFont (dontShowButton, dontShowButton.getHeight());
+        return fittedHeight (font, text, buttonTextBox (dontShowButton.getLocalBounds())) > 0.0f;
+    };
+    dontShowButton.setButtonText (dontShowFits (kDontShowText) ? kDontShowText : kDontShowShortText);
+
+    float common = 1.0e6f;
+    for (auto* button : { &gotItButton, &dontShowButton })
+    {
+        button->getProperties().remove (zqrui::kTextHeight);
+        const auto font = getLookAndFeel().getTextButtonFont (*button, button->getHeight());
+        const auto box = buttonTextBox (button->getLocalBounds());
+        const auto h = fittedHeight (font, button->getButtonText(), box, 1.0f);
+        common = juce::jmin (common, h > 0.0f ? h : font.getHeight());
+    }
+    for (auto* button : { &gotItButton, &dontShowButton })
+        button->getProperties().set (zqrui::kTextHeight, common);
 }
 
 void ZQRTutorialCard::paint (juce::Graphics& g)
@@ -77,9 +103,8 @@ void ZQRTutorialCard::paint (juce::Graphics& g)
     g.drawRoundedRectangle (panelBounds, corner, juce::jmax (0.0038f * W, 2.0f));
 
     g.setColour (kBrassLo);
-    g.setFont (sansFont (titleHeight, juce::Font::bold | juce::Font::italic));
-    g.drawText ("Quick Start", juce::Rectangle<float> (X, Y + 0.5f * titleHeight, W, juce::jmax (titleHeight + 24.0f, 0.0f)),
-                juce::Justification::centred, false);
+    drawLine (g, "Quick Start", juce::Rectangle<float> (X, Y + 0.5f * titleHeight, W, juce::jmax (titleHeight + 24.0f, 0.0f)),
+              sansFont (titleHeight, juce::Font::bold | juce::Font::italic), juce::Justification::centred);
 
     const auto divider = Y + 2.0f * titleHeight + 20.0f;
     g.setColour (kInk.withAlpha (0.25f));
@@ -90,12 +115,29 @@ void ZQRTutorialCard::paint (juce::Graphics& g)
     const auto width = juce::roundToInt (juce::jmax (W - 2.0f * margin, 0.0f));
     auto top = divider + bodyHeight;
 
+    // All steps at one height, the largest at which every one of them wraps into its box
+    // (never squeezed, so that one step does not look different from the others).
+    auto body = sansFont (juce::jmax (bodyHeight, kMinTextHeight));
+    const auto fits = [&] (const juce::Font& f)
+    {
+        for (const auto& step : steps)
+        {
+            const int lines = wrappedLines (f, step, (float) width);
+            if (lines > maxStepLines || (float) lines * f.getHeight() > (float) juce::roundToInt (stepHeight))
+                return false;
+        }
+        return true;
+    };
+    // Shrunk by a quarter at most; a step that still does not fit keeps its first whole words.
+    const auto lowest = juce::jmax (kMinTextHeight, 0.75f * body.getHeight());
+    while (body.getHeight() > lowest && ! fits (body))
+        body = body.withHeight (juce::jmax (lowest, body.getHeight() * 0.96f));
+
     g.setColour (kInk);
-    g.setFont (sansFont (bodyHeight));
     for (const auto& step : steps)
     {
-        g.drawFittedText (step, left, juce::roundToInt (top), width, juce::roundToInt (stepHeight),
-                          juce::Justification::topLeft, maxStepLines);
+        drawWrapped (g, step, juce::Rectangle<int> (left, juce::roundToInt (top), width, juce::roundToInt (stepHeight)).toFloat(),
+                     body, juce::Justification::topLeft, maxStepLines, body.getHeight());
         top += stepHeight;
     }
 }

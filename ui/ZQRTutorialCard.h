@@ -49,6 +49,11 @@ public:
     /** Where the panel sits; computed by resized(). */
     juce::Rectangle<float> panelBounds;
 
+    /** Gives both buttons the same text height: the largest at which both texts fit. */
+    void matchButtonTexts();
+
     juce::TextButton gotItButton { "Got It" };
-    juce::TextButton dontShowButton { "Don't Show Again" };
+    static constexpr const char* kDontShowText = "Don't Show Again";
+    static constexpr const char* kDontShowShortText = "Don't Show";
+    juce::TextButton dontShowButton { kDontShowText };
 };

@@ -6,7 +6,7 @@ zqr_gtest(zqr_send_editor_logic_test
 
 # The backplate table is taken whole, as the plug-in does, so the screenshots show the artwork.
 zqr_gtest(zqr_send_editor_test
-  SOURCES SendEditorTest.cpp SendEditorTestSupport.h
+  SOURCES SendEditorTest.cpp SendEditorDrawingTest.cpp SendEditorTestSupport.h
   LIBS zqr_send "$<LINK_LIBRARY:WHOLE_ARCHIVE,zqr_binarydata_send>"
   LABELS send
   WRAPPER ${ZQR_PRIVATE_SHM})

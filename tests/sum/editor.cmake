@@ -14,6 +14,8 @@ zqr_gtest(sum_editor_test
     SumEditorCurveTest.cpp
     SumEditorTest.cpp
     SumEditorScreenshotTest.cpp
+    SumEditorDrawingTest.cpp
+    SumEditorTextFitTest.cpp
     SumTestRegion.cpp
   LIBS ${zqr_sum_editor_test_libs}
   LABELS sum

@@ -155,6 +155,6 @@ TEST (GrMeter, HoldFreezesValuesAndDimsTheBars)
     EXPECT_NEAR (fillHeld.getBlue(), dimmed (fillNormal.getBlue(), zqrui::kDisplay.getBlue()), 3.0f);
 
     // "HOLD" badge below the top, in dim cream, only while held.
-    const juce::Rectangle<int> badge (30, 6, 140, 32);
+    const juce::Rectangle<int> badge (30, 34, 140, 33);   // under the channel letters
     EXPECT_GT (countNear (b, badge, zqrui::kCream, 90), countNear (a, badge, zqrui::kCream, 90) + 10);
 }
