@@ -186,8 +186,10 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
     V env = lanes (a.env, b.env, k.env), base = lanes (a.base, b.base, k.base), extra = lanes (a.extra, b.extra, k.extra);
 
     V level = zero, collapseDb = zero, attackMask = zero, releaseMask = zero;
-    V maxLevel = splat (run.maxLevelDb);
+    V maxLevel = _mm_setr_ps (run.maxLevelDb, run.maxLevelDb, run.linkedMaxLevelDb, run.linkedMaxLevelDb);
+    V maxCollapse = splat (run.linkedMaxCollapseDb);
     int direction = run.leftDirection;
+    int linkedDirection = run.linkedDirection;
 
     for (int j = 0; j < run.numSamples; ++j)
     {
@@ -288,6 +290,8 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
             }
         }
         collapseDb = extra;
+        if (collapseOn)
+            maxCollapse = _mm_max_ps (maxCollapse, extra);
         result = _mm_max_ps (zero, result);
 
         alignas (16) float out[4];
@@ -298,6 +302,7 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
 
         const int attacking = _mm_movemask_ps (attackMask), releasing = _mm_movemask_ps (releaseMask);
         direction = (attacking & 1) != 0 ? 1 : ((releasing & 1) != 0 ? 2 : direction);
+        linkedDirection = (attacking & 4) != 0 ? 1 : ((releasing & 4) != 0 ? 2 : linkedDirection);
     }
 
     const int attacking = _mm_movemask_ps (attackMask), releasing = _mm_movemask_ps (releaseMask);
@@ -327,9 +332,12 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
         comp.releasing = (releasing & (1 << i)) != 0;
     }
 
-    run.maxLevelDb = std::max ({ lane (maxLevel, 0), lane (maxLevel, 1), lane (maxLevel, 2) });
+    run.maxLevelDb = std::max ({ run.maxLevelDb, lane (maxLevel, 0), lane (maxLevel, 1), lane (maxLevel, 2) });
     run.maxRatio = std::max (run.maxRatio, ratio);
     run.leftDirection = direction;
+    run.linkedMaxLevelDb = lane (maxLevel, 2);
+    run.linkedMaxCollapseDb = lane (maxCollapse, 2);
+    run.linkedDirection = linkedDirection;
     return true;
 }
 

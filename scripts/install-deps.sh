@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-core
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils qtractor imagemagick
+  # the session benchmark's baseline: a plain stereo compressor CLAP
+  zam-plugins
   # sanitizers and fuzzing
   clang-14 libclang-rt-14-dev
   util-linux
