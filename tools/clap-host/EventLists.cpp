@@ -17,6 +17,19 @@ InputEvents::InputEvents()
     };
 }
 
+InputEvents::InputEvents (const InputEvents& other) : InputEvents()
+{
+    storage = other.storage;
+    offsets = other.offsets;
+}
+
+InputEvents& InputEvents::operator= (const InputEvents& other)
+{
+    storage = other.storage;
+    offsets = other.offsets;
+    return *this;
+}
+
 void InputEvents::addRaw (const clap_event_header_t& header)
 {
     // Every event stays 8-byte aligned inside the storage.

@@ -12,8 +12,9 @@ class InputEvents
 {
 public:
     InputEvents();
-    InputEvents (const InputEvents&) = delete;
-    InputEvents& operator= (const InputEvents&) = delete;
+    // Copies carry the events and point their list at themselves.
+    InputEvents (const InputEvents& other);
+    InputEvents& operator= (const InputEvents& other);
 
     void addParamValue (clap_id id, double value, uint32_t time = 0, void* cookie = nullptr);
     void addRaw (const clap_event_header_t& header); // any event, copied as is
