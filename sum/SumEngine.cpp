@@ -4,6 +4,7 @@
 #include "bridge/SlotConventions.h"
 
 #include <cmath>
+#include <limits>
 
 namespace zqrsum
 {
@@ -232,7 +233,8 @@ void SumEngine::readSend (int j, const float* p, int n, float threshold, const B
     else if (p[5] > 1.0f)
         weight = 0.0f;
 
-    // Bridge audio is untrusted: a non-finite sample counts as silence.
+    // Bridge audio is untrusted: a non-finite sample counts as silence. Written as selects
+    // so that the loop vectorises; the peak of finite magnitudes does not depend on the order.
     float peak = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -240,10 +242,14 @@ void SumEngine::readSend (int j, const float* p, int n, float threshold, const B
         float* sum = detector.getWritePointer (ch);
         for (int i = 0; i < n; ++i)
         {
-            const float v = std::isfinite (in[i]) ? in[i] : 0.0f;
+            const float v = std::abs (in[i]) <= std::numeric_limits<float>::max() ? in[i] : 0.0f;
             in[i] = v;
             sum[i] += weight * v;
-            peak = std::max (peak, std::abs (v));
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = std::abs (in[i]);
+            peak = a > peak ? a : peak;
         }
     }
     result.tally.noteSendRead (peak, grLeft, grRight);
