@@ -22,6 +22,7 @@ struct ZQRSendProcessor::BlockContext
     int64_t wantedStart = -1, wantedEnd = -1;
 
     bool decisionOk = false;
+    int decisionSlot = -1; // the Sum the decision was read from
     int settingsSlot = -1;
     int candidateSlot = -1;
     int64_t candidateGap = 0;

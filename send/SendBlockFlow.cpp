@@ -22,8 +22,13 @@ void ZQRSendProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (mySlot < 0 || buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0 || delayLength <= latency)
+    if (buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0 || delayLength <= latency)
         return;
+    if (mySlot < 0)
+    {
+        delayWithoutBridge (buffer);
+        return;
+    }
 
     ensureScratchCapacity (buffer.getNumSamples());
 
@@ -68,6 +73,34 @@ void ZQRSendProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     const auto loop = runSampleLoop (buffer, ctx);
     finishBlock (ctx, loop);
+}
+
+void ZQRSendProcessor::delayWithoutBridge (juce::AudioBuffer<float>& buffer)
+{
+    // Without a slot there is no group to take part in, but the host still compensates the
+    // latency this Send reports: delay by exactly that and change nothing else.
+    const int n = buffer.getNumSamples();
+    float* const left = buffer.getWritePointer (0);
+    float* const right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    int w = writeIndex;
+    int i = w >= latency ? w - latency : w - latency + delayLength;
+    for (int k = 0; k < n; ++k)
+    {
+        const float l = left[k];
+        left[k] = delayDryL[(size_t) i];
+        delayDryL[(size_t) w] = l;
+        if (right != nullptr)
+        {
+            const float r = right[k];
+            right[k] = delayDryR[(size_t) i];
+            delayDryR[(size_t) w] = r;
+        }
+        if (++w == delayLength)
+            w = 0;
+        if (++i == delayLength)
+            i = 0;
+    }
+    writeIndex = w;
 }
 
 void ZQRSendProcessor::ensureScratchCapacity (int numSamples)
@@ -205,6 +238,7 @@ void ZQRSendProcessor::scanBus (BlockContext& ctx)
                                            ctx.n, ctx.wantedStart))
                 {
                     ctx.decisionOk = true;
+                    ctx.decisionSlot = j;
                 }
                 else if (haveEnd && end < ctx.wantedEnd && end >= ctx.n
                          && ctx.wantedEnd - end <= (int64_t) kLateBlocksAccepted * ctx.n)
@@ -233,12 +267,14 @@ void ZQRSendProcessor::readFallbackDecision (BlockContext& ctx)
     {
         // The newest samples stand in for the wanted ones when at most eight blocks late.
         ctx.decisionOk = ctx.wantedEnd - end <= (int64_t) kLateBlocksAccepted * ctx.n;
+        ctx.decisionSlot = ctx.decisionOk ? ctx.candidateSlot : -1;
         return;
     }
 
     // The Sum caught up meanwhile: prefer the exact window, else keep the newest samples.
     audiobridge::readSlot (ctx.candidateSlot, a, b, ctx.n, ctx.wantedStart);
     ctx.decisionOk = true;
+    ctx.decisionSlot = ctx.candidateSlot;
 }
 
 bool ZQRSendProcessor::updateLiveness (const BlockContext& ctx)

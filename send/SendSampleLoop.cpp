@@ -110,6 +110,7 @@ void ZQRSendProcessor::applyRecordToCompressors (const RemoteSettings& cur, floa
     compLinked.setParams (p);
 
     appliedSerial = cur.serial;
+    appliedPacked = cur.packed;
     appliedHpf = hpfHz;
     appliedLpf = lpfHz;
 
@@ -179,7 +180,11 @@ void ZQRSendProcessor::runLocalDetectors (Run& run, const RemoteSettings& cur, c
     }
 
     res.lastThresholdDb = cur.compressor.thresholdDb;
+    runDetectors (run, ctx, res);
+}
 
+void ZQRSendProcessor::runDetectors (Run& run, const BlockContext& ctx, LoopResult& res)
+{
     // A stereo track's three detectors share their settings: run them side by side.
     if (ctx.stereo)
     {
@@ -245,12 +250,41 @@ void ZQRSendProcessor::runLocalDetectors (Run& run, const RemoteSettings& cur, c
     res.releasing = releasing;
 }
 
-void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, const BlockContext& ctx, Ramps& r, float* outL,
-                                  float* outR, LoopResult& res)
+void ZQRSendProcessor::glideToNewDecisionSource (Run& run, int source, bool weightFromDecision, Ramps& r)
+{
+    // Another Sum's decision (the Send changed Bus, or another Sum took over) would step the
+    // joined reduction: it glides in from the last decision applied instead.
+    if (source != decisionSource)
+    {
+        if (decisionSource >= 0)
+        {
+            switchFromL = heldDecisionL;
+            switchFromR = heldDecisionR;
+            switchFromWeight = heldWeight;
+            r.decisionSwitch.setCurrentAndTargetValue (1.0f);
+            r.decisionSwitch.setTargetValue (0.0f);
+        }
+        decisionSource = source;
+    }
+    if (! r.decisionSwitch.isSmoothing())
+        return;
+
+    for (int j = 0; j < run.len; ++j)
+    {
+        const float from = r.decisionSwitch.getNextValue();
+        run.decL[j] += (switchFromL - run.decL[j]) * from;
+        run.decR[j] += (switchFromR - run.decR[j]) * from;
+        if (weightFromDecision)
+            run.weight[j] += (switchFromWeight - run.weight[j]) * from;
+    }
+}
+
+void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool settingsInForce, const BlockContext& ctx,
+                                  Ramps& r, float* outL, float* outR, LoopResult& res)
 {
     const int len = run.len;
     const bool sumFound = cur.sumFound;
-    const bool packedLayout = cur.packed && sumFound;
+    const bool packedLayout = settingsInForce && (sumFound ? cur.packed : appliedPacked);
 
     fillRamp (r.makeup, run.makeup, len);
     fillRamp (r.mix, run.mix, len);
@@ -281,6 +315,7 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, const Blo
                 run.decL[j] = run.decR[j] = finiteOrZero (b[j]);
             }
         }
+        glideToNewDecisionSource (run, ctx.decisionSlot, ! packedLayout, r);
         heldDecisionL = run.decL[len - 1];
         heldDecisionR = run.decR[len - 1];
         heldWeight = run.weight[len - 1];
@@ -381,7 +416,7 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, const Blo
     // Makeup, mix, null test, engagement and bypass.
     auto render = [&] (const float* v, const float* vdry, const float* lagged, float* out)
     {
-        if (sumFound)
+        if (settingsInForce)
         {
             for (int j = 0; j < len; ++j)
             {
@@ -427,7 +462,6 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
 
     // The ramps live in a local copy for the loop (kept in registers across compressor calls).
     Ramps r = ramps;
-    r.engagedFade.setTargetValue (ctx.engaged ? 1.0f : 0.0f);
     bool ratioDone = false;
 
     // A run never spans more than `latency` samples, so everything it reads from the delay
@@ -495,8 +529,16 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
             maxDelayed = largestMagnitude (run.rd, len, maxDelayed);
         res.maxDelayed = maxDelayed;
 
+        // The engagement follows the audio leaving the delay: it fades in from the first
+        // sample that carries a Sum's settings, and when they stop arriving the last ones stay
+        // in force until it has faded out, so the level never steps whatever the latency.
+        const bool fadingOut = ! cur.sumFound && r.engagedFade.getCurrentValue() > 0.0f;
+        r.engagedFade.setTargetValue (ctx.engaged && cur.sumFound ? 1.0f : 0.0f);
+
         if (cur.sumFound)
             runLocalDetectors (run, cur, ctx, r, ratioDone, res);
+        else if (fadingOut)
+            runDetectors (run, ctx, res);
         else
         {
             std::fill (run.grL, run.grL + len, 0.0f);
@@ -504,7 +546,7 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
             std::fill (run.grK, run.grK + len, 0.0f);
         }
 
-        renderRun (run, cur, ctx, r, outL, outR, res);
+        renderRun (run, cur, cur.sumFound || fadingOut, ctx, r, outL, outR, res);
     }
 
     ramps = r;

@@ -81,6 +81,7 @@ void ZQRSendProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     settingsSerial = 0;
     appliedSerial = 0;
     heldDecisionL = heldDecisionR = heldWeight = 0.0f;
+    decisionSource = -1;
     staleSlot = -1;
     staleWriteEnd = -1;
     staleSamples = 0;
@@ -104,7 +105,8 @@ void ZQRSendProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     const int rampSteps = (int) std::floor (0.01 * currentRate);
     for (auto* s : { &ramps.trim, &ramps.link, &ramps.dryWet, &ramps.sendToSum, &ramps.makeup, &ramps.mix,
-                     &ramps.cohesion, &ramps.bypass, &ramps.nullFade, &ramps.engagedFade, &ramps.decisionFade, &ramps.lag })
+                     &ramps.cohesion, &ramps.bypass, &ramps.nullFade, &ramps.engagedFade, &ramps.decisionFade, &ramps.lag,
+                     &ramps.decisionSwitch })
         s->reset (rampSteps);
 
     float trimGain = 1.0f;
@@ -123,7 +125,7 @@ void ZQRSendProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     ramps.bypass.setCurrentAndTargetValue (rawValue (bypassParam, 0.0f) > 0.5f ? 0.0f : 1.0f);
     ramps.makeup.setCurrentAndTargetValue (ramps.makeup.getTargetValue());
     ramps.cohesion.setCurrentAndTargetValue (ramps.cohesion.getTargetValue());
-    for (auto* s : { &ramps.nullFade, &ramps.engagedFade, &ramps.decisionFade, &ramps.lag })
+    for (auto* s : { &ramps.nullFade, &ramps.engagedFade, &ramps.decisionFade, &ramps.lag, &ramps.decisionSwitch })
         s->setCurrentAndTargetValue (0.0f);
 
     delayedLevelEnv = 0.0f;

@@ -84,12 +84,14 @@ private:
     struct LoopResult;
     using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    // The twelve 10 ms linear ramps of continuously applied values. The per-sample loop works
+    // The 10 ms linear ramps of continuously applied values. The per-sample loop works
     // on a local copy so that they stay in registers across the compressor calls.
     struct Ramps
     {
         LinearSmoother trim, link, dryWet, sendToSum, makeup, mix, cohesion, bypass, nullFade, engagedFade,
             decisionFade, lag;
+        // 1 -> 0 while the decision of a Sum that has just taken over glides in from the last one.
+        LinearSmoother decisionSwitch;
     };
 
     // Block flow.
@@ -105,8 +107,11 @@ private:
     struct Run;
     void runLocalDetectors (Run& run, const RemoteSettings& cur, const BlockContext& ctx, Ramps& r, bool& ratioDone,
                             LoopResult& res);
-    void renderRun (Run& run, const RemoteSettings& cur, const BlockContext& ctx, Ramps& r, float* outL, float* outR,
-                    LoopResult& res);
+    void runDetectors (Run& run, const BlockContext& ctx, LoopResult& res);
+    void renderRun (Run& run, const RemoteSettings& cur, bool settingsInForce, const BlockContext& ctx, Ramps& r,
+                    float* outL, float* outR, LoopResult& res);
+    void glideToNewDecisionSource (Run& run, int source, bool weightFromDecision, Ramps& r);
+    void delayWithoutBridge (juce::AudioBuffer<float>& buffer);
     void finishBlock (const BlockContext& ctx, const LoopResult& loop);
 
     // Per-sample helpers.
@@ -167,9 +172,13 @@ private:
 
     int settingsSerial = 0;
     int appliedSerial = 0;
+    bool appliedPacked = false; // layout of the Sum settings last applied
     float appliedHpf = -1.0f, appliedLpf = -1.0f;
 
     float heldDecisionL = 0.0f, heldDecisionR = 0.0f, heldWeight = 0.0f;
+    // Slot of the Sum whose decision was applied last (-1 none), and where its glide starts.
+    int decisionSource = -1;
+    float switchFromL = 0.0f, switchFromR = 0.0f, switchFromWeight = 0.0f;
 
     float delayedLevelEnv = 0.0f;  // block peak of the delayed trimmed audio, linear
     float detectorLevelEnv = 0.0f; // own detector level, linear

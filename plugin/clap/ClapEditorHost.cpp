@@ -1,5 +1,7 @@
 #include "plugin/clap/ClapEditorHost.h"
 
+#include "plugin/clap/ClapMainThreadPump.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +33,7 @@ bool ClapEditorHost::create (const char* api, bool isFloating)
         return false;
 
     editor->addComponentListener (this);
+    MainThreadPump::instance().editorOpened();
     return true;
 }
 
@@ -46,6 +49,7 @@ void ClapEditorHost::destroy()
 
     // The editor's destructor tells the processor it is gone.
     editor.reset();
+    MainThreadPump::instance().editorClosed();
 }
 
 double ClapEditorHost::scale() const

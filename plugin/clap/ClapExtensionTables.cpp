@@ -1,6 +1,5 @@
 #include "plugin/clap/ClapExtensionTables.h"
 
-#include "plugin/clap/ClapMessageThread.h"
 #include "plugin/clap/ClapPlugin.h"
 
 #include <clap/ext/audio-ports.h>
@@ -31,12 +30,12 @@ namespace
         },
         [] (const clap_plugin_t* p, clap_id id, double value, char* display, uint32_t size)
         {
-            return callOnMessageThread ([&] { return self (p).parameters().valueToText (id, value, display, size); });
+            return self (p).parameters().valueToText (id, value, display, size);
         },
         [] (const clap_plugin_t* p, clap_id id, const char* display, double* value)
         {
             return value != nullptr
-                && callOnMessageThread ([&] { return self (p).parameters().textToValue (id, display, *value); });
+                && self (p).parameters().textToValue (id, display, *value);
         },
         [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out)
         {
@@ -73,7 +72,7 @@ namespace
     template <typename Fn>
     auto onGui (const clap_plugin_t* p, Fn&& fn)
     {
-        return callOnMessageThread ([&] { return fn (self (p).gui()); });
+        return fn (self (p).gui());
     }
 
     const clap_plugin_gui_t guiTable {

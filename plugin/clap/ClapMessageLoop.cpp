@@ -1,5 +1,7 @@
 #include "plugin/clap/ClapMessageLoop.h"
 
+#include "plugin/clap/ClapMainThreadPump.h"
+
 namespace juce
 {
     // Defined in juce_events' Linux messaging; runs one round of ready fd callbacks.
@@ -28,15 +30,10 @@ void HostMessageLoop::start()
     mainThread = std::this_thread::get_id();
     hostDriven = ext.timers != nullptr || ext.fds != nullptr;
 
-    if (! hostDriven)
-    {
-        fallback = std::make_unique<SharedMessageThreadLease>();
-        return;
-    }
-
-    // Another instance may have created JUCE on a different thread; unless the shared thread
-    // owns the loop, the host's main thread is where JUCE must run.
-    if (! SharedMessageThreadLease::anyActive())
+    // The first live instance makes its host's main thread JUCE's message thread; later ones
+    // come from the same thread (hosts create and destroy instances on their main thread).
+    auto& pump = MainThreadPump::instance();
+    if (pump.empty())
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
     if (ext.timers != nullptr)
@@ -52,6 +49,8 @@ void HostMessageLoop::start()
         listening = true;
         syncFds();
     }
+
+    pump.add (*this);
 }
 
 void HostMessageLoop::stop()
@@ -60,6 +59,7 @@ void HostMessageLoop::stop()
         return;
 
     started = false;
+    MainThreadPump::instance().remove (*this);
 
     if (listening)
     {
@@ -76,14 +76,12 @@ void HostMessageLoop::stop()
         ext.timers->unregister_timer (ext.host, timerId);
     timerId = CLAP_INVALID_ID;
 
-    fallback.reset();
     hostDriven = false;
 }
 
 void HostMessageLoop::dispatchPending()
 {
-    // Only JUCE's message thread may run the loop; with the shared thread alive the host's
-    // ticks have nothing to do.
+    // Only JUCE's message thread may run the loop.
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
@@ -116,8 +114,16 @@ void HostMessageLoop::onFd (int fd, clap_posix_fd_flags_t)
 
 void HostMessageLoop::onMainThread()
 {
-    if (started && fdSyncPending.exchange (false))
+    if (! started)
+        return;
+
+    if (fdSyncPending.exchange (false))
         syncFds();
+
+    // Whoever asked for this call (the pump, or the plug-in itself), pending messages may as
+    // well run now: for a host without timers or fds this is the only place they run.
+    dispatchPending();
+    MainThreadPump::instance().served();
 }
 
 void HostMessageLoop::fdCallbacksChanged()

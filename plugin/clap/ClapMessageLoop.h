@@ -1,21 +1,20 @@
 #pragma once
 
 #include "plugin/clap/ClapHostExtensions.h"
-#include "plugin/clap/ClapSharedMessageThread.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <atomic>
-#include <memory>
 #include <set>
 #include <thread>
 
 namespace zqrclap
 {
-    // Drives JUCE's message loop from the host's main thread: the host's timer dispatches
-    // pending messages, the host's fd support reports JUCE's sockets and the X connection as
-    // readable. With neither extension, JUCE's shared message thread runs the loop instead.
+    // Drives JUCE's message loop from the host's main thread, which is always JUCE's message
+    // thread: the host's timer dispatches pending messages, the host's fd support reports
+    // JUCE's sockets and the X connection as readable. An instance whose host offers neither
+    // is served by on_main_thread calls that the process-wide pump asks for.
     class HostMessageLoop final : private juce::LinuxEventLoopInternal::Listener
     {
     public:
@@ -28,6 +27,8 @@ namespace zqrclap
         void stop();
 
         bool isHostDriven() const noexcept { return hostDriven; }
+        // Any thread: asks this instance's host for an on_main_thread call.
+        void requestCallback() const { ext.requestCallback(); }
 
         // Host callbacks, [main-thread].
         void onTimer (clap_id timerId);
@@ -47,6 +48,5 @@ namespace zqrclap
         clap_id timerId = CLAP_INVALID_ID;
         std::set<int> hostFds;
         std::atomic<bool> fdSyncPending { false };
-        std::unique_ptr<SharedMessageThreadLease> fallback;
     };
 }

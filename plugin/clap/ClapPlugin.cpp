@@ -2,7 +2,6 @@
 
 #include "plugin/clap/ClapDescriptor.h"
 #include "plugin/clap/ClapExtensionTables.h"
-#include "plugin/clap/ClapMessageThread.h"
 #include "plugin/clap/ClapState.h"
 
 #include <cmath>
@@ -27,10 +26,7 @@ ClapPlugin::ClapPlugin (const clap_host_t* host, const clap_plugin_descriptor_t&
     plugin.get_extension = [] (const clap_plugin_t* p, const char* id) { return from (p).getExtension (id); };
     plugin.on_main_thread = [] (const clap_plugin_t* p) { from (p).onMainThread(); };
 
-    callOnMessageThread ([this]
-    {
-        processor.reset (createPluginFilter());
-    });
+    processor.reset (createPluginFilter());
 
     if (processor == nullptr)
         return;
@@ -44,11 +40,8 @@ ClapPlugin::ClapPlugin (const clap_host_t* host, const clap_plugin_descriptor_t&
 
 ClapPlugin::~ClapPlugin()
 {
-    callOnMessageThread ([this]
+    if (processor != nullptr)
     {
-        if (processor == nullptr)
-            return;
-
         editor.reset();
 
         if (active.exchange (false))
@@ -57,7 +50,7 @@ ClapPlugin::~ClapPlugin()
         processor->removeListener (this);
         params.reset();
         processor.reset();
-    });
+    }
 
     loop.stop();
 }
@@ -90,11 +83,8 @@ bool ClapPlugin::activate (double rate, uint32_t, uint32_t maxFramesCount)
     midi.ensureSize (2048);
 
     activating = true;
-    callOnMessageThread ([&]
-    {
-        processor->setRateAndBufferSizeDetails (rate, (int) maxFrames);
-        processor->prepareToPlay (rate, (int) maxFrames);
-    });
+    processor->setRateAndBufferSizeDetails (rate, (int) maxFrames);
+    processor->prepareToPlay (rate, (int) maxFrames);
     activating = false;
 
     latencyChangedWhileActive = false;
@@ -110,7 +100,7 @@ void ClapPlugin::deactivate()
 
     processing = false;
     params->setProcessing (false);
-    callOnMessageThread ([&] { processor->releaseResources(); });
+    processor->releaseResources();
 }
 
 bool ClapPlugin::startProcessing()
@@ -269,7 +259,7 @@ void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
 bool ClapPlugin::saveState (const clap_ostream_t* stream)
 {
     juce::MemoryBlock data;
-    callOnMessageThread ([&] { processor->getStateInformation (data); });
+    processor->getStateInformation (data);
     return writeWholeBlock (stream, data);
 }
 
@@ -279,12 +269,9 @@ bool ClapPlugin::loadState (const clap_istream_t* stream)
     if (! readWholeStream (stream, data) || data.isEmpty())
         return false;
 
-    callOnMessageThread ([&]
+    ClapParameters::withoutHostEcho ([&]
     {
-        ClapParameters::withoutHostEcho ([&]
-        {
-            processor->setStateInformation (data.getData(), (int) data.getSize());
-        });
+        processor->setStateInformation (data.getData(), (int) data.getSize());
     });
 
     if (ext.params != nullptr && ext.params->rescan != nullptr)
@@ -303,7 +290,7 @@ bool ClapPlugin::selectPortsConfig (clap_id configId)
     if (active)
         return false;
 
-    return callOnMessageThread ([&] { return audioports::selectConfig (*processor, configId); });
+    return audioports::selectConfig (*processor, configId);
 }
 
 }

@@ -176,6 +176,43 @@ TEST_F (RenderTool, OutputsLineUpWithTheirInputsAtEveryBlockSize)
     }
 }
 
+// The report speaks the editors' language: the plug-ins' own names and value texts,
+// whatever form the value was typed in.
+TEST_F (RenderTool, ReportNamesSettingsAsTheEditorsShowThem)
+{
+    const auto out = freshFolder ("words");
+    auto args = demoStemPaths();
+    args.removeRange (2, 3);
+    args.addArray ({ "--sum", "unison=100", "--sum", "threshold=-30", "--sum", "dist=2", "--sum", "globaldethpf=20",
+                     "--sum", "attack=0.5", "--bus", "3", "--send", "2:sendtosum=60", "--send", "inputtrim=-1.5",
+                     "-o", out.getFullPathName() });
+    const auto run = runTool (args);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const juce::StringArray sum { "Cohesion 100 %", "Threshold -30.0 dB", "Distribution Density",
+                                  "Global Detector HPF Off", "Attack 0.50 ms", "Bus 3" };
+    const juce::StringArray sends { "Send to Sum 60 % on stem 2", "Input Trim -1.5 dB" };
+
+    const auto text = out.getChildFile ("report.txt").loadFileAsString();
+    EXPECT_TRUE (text.contains ("Sum:       " + sum.joinIntoString (", ") + "\n")) << text;
+    EXPECT_TRUE (text.contains ("Sends:     " + sends.joinIntoString (", ") + "\n")) << text;
+    EXPECT_FALSE (text.contains ("unison")) << text;
+
+    const auto report = readReport (out);
+    const juce::StringArray lists[2] = { sum, sends };
+    const char* keys[2] = { "sumSettingsShown", "sendSettingsShown" };
+    for (int k = 0; k < 2; ++k)
+    {
+        auto* shown = report[keys[k]].getArray();
+        ASSERT_NE (shown, nullptr) << keys[k];
+        ASSERT_EQ (shown->size(), lists[k].size()) << keys[k];
+        for (int i = 0; i < lists[k].size(); ++i)
+            EXPECT_EQ ((*shown)[i].toString(), lists[k][i]) << keys[k];
+    }
+    // Scripts keep the IDs.
+    EXPECT_EQ (report["sumSettings"][0].toString(), "unison=100");
+}
+
 TEST_F (RenderTool, RendersAreDeterministic)
 {
     juce::File outs[2];

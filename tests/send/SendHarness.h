@@ -119,4 +119,31 @@ inline SendHarness::Input constantInput (float v)
 {
     return [v] (int64_t, int) { return v; };
 }
+
+// Clicks on both channels at `click` (opposite signs) over a quiet tone, in consecutive blocks
+// from the harness's next position: the input a Send that only delays must return unchanged.
+inline SendHarness::Input clickOverTone (int64_t click)
+{
+    return [click] (int64_t q, int ch)
+    {
+        if (q == click)
+            return ch == 0 ? 1.0f : -0.75f;
+        return 0.01f * std::sin (0.013f * (float) q + (float) ch);
+    };
+}
+
+// First recorded position (from the harness's first block on) whose output differs from the
+// input exactly `delay` samples earlier, silence before the first block; -1 when there is none.
+inline int64_t firstDelayMismatch (const SendHarness& h, const SendHarness::Input& input, int delay, int channel)
+{
+    const auto& out = h.recorded[(size_t) channel];
+    for (size_t k = 0; k < out.size(); ++k)
+    {
+        const int64_t q = h.recordStart + (int64_t) k;
+        const float expected = (int64_t) k >= delay ? input (q - delay, channel) : 0.0f;
+        if (out[k] != expected)
+            return q;
+    }
+    return -1;
+}
 } // namespace zqrtest

@@ -184,26 +184,37 @@ TEST (SendTwoSums, HighestSlotSuppliesSettingsAndAnotherMayProvideTheDecision)
     }
 }
 
-TEST (SendWithoutSlot, PassesAudioUntouchedAndUndelayed)
+class SendWithoutSlot : public ::testing::TestWithParam<int> {};
+
+// All 15 Send slots taken: the host still compensates the reported latency, so the Send
+// delays by exactly that and changes nothing else (no trim, no processing).
+TEST_P (SendWithoutSlot, DelaysByExactlyItsLatencyAndOtherwiseLeavesTheAudioUntouched)
 {
+    const int block = GetParam();
     std::vector<int> taken;
     for (int s = audiobridge::claimSlot (15); s >= 0; s = audiobridge::claimSlot (15))
         taken.push_back (s);
 
     {
-        SendHarness h (128);
+        SendHarness h (block);
         EXPECT_EQ (h.proc.getSlot(), -1);
-        EXPECT_EQ (h.latency(), 512);
-        auto input = [] (int64_t q, int ch) { return std::sin (0.01f * (float) q + (float) ch); };
+        ASSERT_EQ (h.latency(), 4 * block);
         h.setParam ("inputtrim", -12.0f);
-        h.run (3, input);
-        for (int64_t q = 100000; q < h.next; ++q)
-            ASSERT_EQ (h.out (q, 1), input (q, 1));
+        const int64_t click = h.next + 3 * block + block / 3;
+        const auto input = clickOverTone (click);
+        h.run (8 + (h.latency() + block) / block, input);
+
+        EXPECT_EQ (h.out (click + h.latency(), 0), 1.0f);
+        EXPECT_EQ (h.out (click + h.latency(), 1), -0.75f);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (firstDelayMismatch (h, input, h.latency(), ch), -1) << "channel " << ch;
     }
 
     for (int s : taken)
         audiobridge::releaseSlot (s);
 }
+
+INSTANTIATE_TEST_SUITE_P (Blocks, SendWithoutSlot, ::testing::Values (1, 64, 512));
 
 TEST (SendLongBlock, ProcessesTheFirst65536SamplesAndLeavesTheRest)
 {

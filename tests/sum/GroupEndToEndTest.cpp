@@ -385,3 +385,43 @@ TEST (GroupEndToEnd, StoppedTransportPublishesNoDecisionAndTracksReturnToTheirDe
             for (int k = 0; k < kBlock; ++k)
                 ASSERT_EQ (t->out[ch][(size_t) (stoppedAt + k)], t->input (stoppedAt + k, ch)) << ch << " " << k;
 }
+
+TEST (GroupEndToEnd, ASumRemovedAndAddedBackMovesATracksLevelAsARampNotAStep)
+{
+    // A steady sine in quadrature: the magnitude over both channels is the track's gain.
+    constexpr float amplitude = 0.5f;
+    auto steady = [] (int64_t p, int ch) {
+        if (p < kAudioStart)
+            return 0.0f;
+        const double phase = 2.0 * juce::MathConstants<double>::pi * 440.0 * (double) p / kRate;
+        return (float) (amplitude * (ch == 0 ? std::sin (phase) : std::cos (phase)));
+    };
+    auto addSum = [] (Group& g) {
+        auto& sum = g.addSum();
+        Group::setSumParam (sum, "unison", 100.0f);
+        Group::setSumParam (sum, "makeup", 6.0f);
+    };
+
+    Group group;
+    addSum (group);
+    auto& t = group.addSend (steady);
+    group.run (60);
+    const int64_t removed = group.position;
+    group.sums.clear();
+    group.run (40);
+    const int64_t addedBack = group.position;
+    addSum (group);
+    group.run (60);
+
+    auto gainAt = [&] (int64_t q) { return std::hypot (t.out[0][(size_t) q], t.out[1][(size_t) q]) / amplitude; };
+    EXPECT_LT (gainAt (removed), 0.9f);
+    EXPECT_NEAR (gainAt (addedBack), 1.0f, 1e-4f);
+    EXPECT_LT (gainAt (group.position - 1), 0.9f);
+
+    // Between the levels met here (about 0.6 reduced, 2 with makeup alone) a 10 ms ramp
+    // (480 samples) moves under 0.005 a sample; the makeup coming back at once moves 1.
+    float largestStep = 0.0f;
+    for (int64_t q = kSettled; q < group.position; ++q)
+        largestStep = std::max (largestStep, std::abs (gainAt (q) - gainAt (q - 1)));
+    EXPECT_LT (largestStep, 0.005f);
+}

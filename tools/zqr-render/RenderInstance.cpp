@@ -1,5 +1,7 @@
 #include "tools/zqr-render/RenderInstance.h"
 
+#include <cstring>
+
 namespace zqrrender
 {
 std::unique_ptr<claphost::ClapLibrary> openPluginLibrary (const juce::File& file, juce::String& error)
@@ -51,6 +53,15 @@ bool RenderInstance::getParameterValue (clap_id id, double& value) const
 bool RenderInstance::textToValue (clap_id id, const juce::String& text, double& value) const
 {
     return instance->textToValue (id, text.toStdString(), value);
+}
+
+juce::String RenderInstance::valueToText (clap_id id, double value) const
+{
+    char text[256] = {};
+    const auto* p = instance->params();
+    if (p == nullptr || p->value_to_text == nullptr || ! p->value_to_text (instance->plugin, id, value, text, sizeof (text)))
+        return {};
+    return juce::String::fromUTF8 (text, (int) strnlen (text, sizeof (text)));
 }
 
 void RenderInstance::flushParameters (const claphost::InputEvents& events)

@@ -31,6 +31,8 @@ public:
     const std::vector<ParameterInfo>& getParameters() const noexcept { return parameters; }
     bool getParameterValue (clap_id id, double& value) const;
     bool textToValue (clap_id id, const juce::String& text, double& value) const;
+    // The plug-in's own text for a plain value ("100 %", "-30.0 dB"); empty when it has none.
+    juce::String valueToText (clap_id id, double value) const;
     void flushParameters (const claphost::InputEvents& events);
 
     // Channels of the main input and output ports (0 when the plug-in has no such port).

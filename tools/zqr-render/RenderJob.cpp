@@ -4,6 +4,7 @@
 #include "tools/zqr-render/PluginBundleSearch.h"
 #include "tools/zqr-render/ProgressBar.h"
 #include "tools/zqr-render/RenderLoop.h"
+#include "tools/zqr-render/RenderReport.h"
 
 #include "bridge/AudioBridge.h"
 
@@ -45,24 +46,26 @@ int slotsHeldByThisProcess()
     return held;
 }
 
-// Resolves requests in order into one value per parameter (later requests win) and the
-// "id=value" texts for the report.
+// Resolves requests in order into one value per parameter (later requests win), with the
+// "id=value" texts and the texts the editors show for the report.
 struct ParameterPlan
 {
     std::vector<ResolvedParameter> values;
-    juce::StringArray texts;
+    juce::StringArray texts, shown;
 
-    void set (const ResolvedParameter& r, const juce::String& text)
+    void set (const ResolvedParameter& r, const juce::String& text, const juce::String& shownText)
     {
         for (size_t i = 0; i < values.size(); ++i)
             if (values[i].id == r.id)
             {
                 values.erase (values.begin() + (long) i);
                 texts.remove ((int) i);
+                shown.remove ((int) i);
                 break;
             }
         values.push_back (r);
         texts.add (text);
+        shown.add (shownText);
     }
 
     void addTo (claphost::InputEvents& events) const
@@ -84,6 +87,18 @@ juce::String canonicalText (const std::vector<ParameterInfo>& params, const Para
          + "=" + r.valueText;
 }
 
+// The setting as the plug-in's editor shows it: its own name and value text.
+juce::String shownText (const RenderInstance& inst, const ResolvedParameter& resolved, const ParameterRequest& r)
+{
+    juce::String name = r.id, value = r.valueText;
+    for (auto& p : inst.getParameters())
+        if (p.id == resolved.id && p.name.isNotEmpty())
+            name = p.name;
+    if (auto text = inst.valueToText (resolved.id, resolved.value); text.isNotEmpty())
+        value = text;
+    return settingAsShown (name, value, r.forSend ? r.track : 0);
+}
+
 // A plug-in may ask for a restart while it activates (its latency or ports changed);
 // before any block runs, one more deactivate/activate round settles it.
 bool activateHonouringRestart (RenderInstance& inst, double sampleRate, uint32_t block, juce::String& error)
@@ -103,7 +118,7 @@ bool setBus (const RenderInstance& inst, const juce::String& pluginName, int bus
     ResolvedParameter resolved;
     if (! resolveParameter (inst.getParameters(), r, pluginName, textParserFor (inst), resolved, error))
         return false;
-    plan.set (resolved, "bus=" + juce::String (bus));
+    plan.set (resolved, "bus=" + juce::String (bus), shownText (inst, resolved, r));
     return true;
 }
 } // namespace
@@ -191,7 +206,7 @@ int renderSession (const std::vector<Stem>& stems, const RenderRequest& request,
         ResolvedParameter resolved;
         if (! resolveParameter (sum->getParameters(), r, kSumName, textParserFor (*sum), resolved, error))
             return exitUsage;
-        sumPlan.set (resolved, canonicalText (sum->getParameters(), r));
+        sumPlan.set (resolved, canonicalText (sum->getParameters(), r), shownText (*sum, resolved, r));
     }
     if (request.bus && ! setBus (*sum, kSumName, *request.bus, sumPlan, error))
         return exitUsage;
@@ -225,18 +240,27 @@ int renderSession (const std::vector<Stem>& stems, const RenderRequest& request,
             ResolvedParameter resolved;
             if (! resolveParameter (sends[i]->getParameters(), r, kSendName, textParserFor (*sends[i]), resolved, error))
                 return exitUsage;
-            plan.set (resolved, canonicalText (sends[i]->getParameters(), r));
+            plan.set (resolved, canonicalText (sends[i]->getParameters(), r), shownText (*sends[i], resolved, r));
         }
 
         plan.addTo (sendEvents[i]);
         sends[i]->flushParameters (sendEvents[i]);
     }
 
+    juce::StringArray sendShown;
     for (auto& r : request.sendParameters)
+    {
         sendTexts.add (canonicalText (sends.front()->getParameters(), r));
+        ResolvedParameter resolved;
+        if (! resolveParameter (sends.front()->getParameters(), r, kSendName, textParserFor (*sends.front()), resolved, error))
+            return exitUsage;
+        sendShown.add (shownText (*sends.front(), resolved, r));
+    }
 
     outcome.sumSettings = sumPlan.texts;
     outcome.sendSettings = sendTexts;
+    outcome.sumSettingsShown = sumPlan.shown;
+    outcome.sendSettingsShown = sendShown;
 
     // Activation: every plug-in learns the rate and block size and reports its latency.
     const double sampleRate = stems.front().sampleRate;

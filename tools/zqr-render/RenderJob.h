@@ -25,6 +25,7 @@ struct RenderOutcome
     int bus = 0;
     double cpuSeconds = 0, wallSeconds = 0;
     juce::StringArray sumSettings, sendSettings;   // as applied, "id=value" / "N:id=value"
+    juce::StringArray sumSettingsShown, sendSettingsShown; // the same in the plug-ins' own words
     juce::String sumPlugin, sendPlugin;            // bundle paths
 };
 

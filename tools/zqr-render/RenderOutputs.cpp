@@ -54,6 +54,8 @@ RenderSummary summariseRender (const std::vector<Stem>& stems, const RenderOutco
     s.wallSeconds = outcome.wallSeconds;
     s.sumSettings = outcome.sumSettings;
     s.sendSettings = outcome.sendSettings;
+    s.sumSettingsShown = outcome.sumSettingsShown;
+    s.sendSettingsShown = outcome.sendSettingsShown;
     s.sumPlugin = outcome.sumPlugin;
     s.sendPlugin = outcome.sendPlugin;
 
@@ -94,10 +96,7 @@ bool writeRenderOutputs (const std::vector<Stem>& stems, const RenderOutcome& ou
         plotTracks.push_back ({ t.name, t.levels.reduction });
 
     const auto inputLevel = windowLevels (mixDown (inputsOf (stems)), sr);
-    juce::String title;
-    title << "Gain reduction per track - Sum: "
-          << (summary.sumSettings.isEmpty() ? juce::String ("defaults") : summary.sumSettings.joinIntoString (" "));
-    const auto image = drawGainReductionPlot (plotTracks, inputLevel, (double) hopLength (sr) / sr, title);
+    const auto image = drawGainReductionPlot (plotTracks, inputLevel, (double) hopLength (sr) / sr, plotTitle (summary));
 
     if (! writePng (image, staging.stage ("gain-reduction.png"), error))
         return false;

@@ -40,15 +40,36 @@ juce::var stringsToVar (const juce::StringArray& a)
 }
 } // namespace
 
+juce::String settingAsShown (const juce::String& name, const juce::String& valueText, int stem)
+{
+    auto text = name + " " + valueText;
+    if (stem > 0)
+        text << " on stem " << stem;
+    return text;
+}
+
+juce::String settingsLine (const juce::StringArray& shown)
+{
+    return shown.isEmpty() ? juce::String ("defaults") : shown.joinIntoString (", ");
+}
+
+juce::String plotTitle (const RenderSummary& r)
+{
+    auto title = "Gain reduction per track - Sum: " + settingsLine (r.sumSettingsShown);
+    if (! r.sendSettingsShown.isEmpty())
+        title << " - Sends: " << settingsLine (r.sendSettingsShown);
+    return title;
+}
+
 juce::String formatTextReport (const RenderSummary& r)
 {
     juce::String s;
     s << "ZQR render report\n\n";
     s << "Session:   " << (int) r.tracks.size() << " tracks, " << juce::String (r.seconds, 2) << " s at "
       << juce::String (r.sampleRate, 0) << " Hz, block " << r.blockSize << ", Bus " << r.bus << "\n";
-    s << "Sum:       " << (r.sumSettings.isEmpty() ? juce::String ("defaults") : r.sumSettings.joinIntoString (" ")) << "\n";
-    if (! r.sendSettings.isEmpty())
-        s << "Sends:     " << r.sendSettings.joinIntoString (" ") << "\n";
+    s << "Sum:       " << settingsLine (r.sumSettingsShown) << "\n";
+    if (! r.sendSettingsShown.isEmpty())
+        s << "Sends:     " << settingsLine (r.sendSettingsShown) << "\n";
     s << "Plug-ins:  " << r.sumPlugin << "\n           " << r.sendPlugin << "\n\n";
 
     s << "Track            peak in  RMS in  peak out RMS out  max red. avg red.   (dBFS / dB)\n";
@@ -73,6 +94,8 @@ juce::String formatJsonReport (const RenderSummary& r)
     root->setProperty ("bus", r.bus);
     root->setProperty ("sumSettings", stringsToVar (r.sumSettings));
     root->setProperty ("sendSettings", stringsToVar (r.sendSettings));
+    root->setProperty ("sumSettingsShown", stringsToVar (r.sumSettingsShown));
+    root->setProperty ("sendSettingsShown", stringsToVar (r.sendSettingsShown));
     root->setProperty ("sumPlugin", r.sumPlugin);
     root->setProperty ("sendPlugin", r.sendPlugin);
 

@@ -120,10 +120,10 @@ bool X11TestWindow::geometry (XWindowId w, int& width, int& height) const
     return true;
 }
 
-bool X11TestWindow::screenshot (XWindowId w, const std::string& pngPath, int& distinctColours) const
+bool X11TestWindow::capture (XWindowId w, std::vector<unsigned char>& rgb, int& width, int& height, int* distinctColours) const
 {
-    distinctColours = 0;
-    int width = 0, height = 0;
+    if (distinctColours != nullptr)
+        *distinctColours = 0;
     if (! geometry (w, width, height) || width <= 0 || height <= 0)
         return false;
 
@@ -132,7 +132,7 @@ bool X11TestWindow::screenshot (XWindowId w, const std::string& pngPath, int& di
         return false;
 
     const auto rs = shiftOf (image->red_mask), gs = shiftOf (image->green_mask), bs = shiftOf (image->blue_mask);
-    std::vector<unsigned char> rgb ((size_t) width * (size_t) height * 3);
+    rgb.assign ((size_t) width * (size_t) height * 3, 0);
     std::set<unsigned long> colours;
 
     for (int y = 0; y < height; ++y)
@@ -143,13 +143,21 @@ bool X11TestWindow::screenshot (XWindowId w, const std::string& pngPath, int& di
             out[0] = (unsigned char) ((pixel & image->red_mask) >> rs);
             out[1] = (unsigned char) ((pixel & image->green_mask) >> gs);
             out[2] = (unsigned char) ((pixel & image->blue_mask) >> bs);
-            if (colours.size() < 4096)
+            if (distinctColours != nullptr && colours.size() < 4096)
                 colours.insert (pixel & (image->red_mask | image->green_mask | image->blue_mask));
         }
 
     XDestroyImage (image);
-    distinctColours = (int) colours.size();
-    return writePng (pngPath, width, height, rgb);
+    if (distinctColours != nullptr)
+        *distinctColours = (int) colours.size();
+    return true;
+}
+
+bool X11TestWindow::screenshot (XWindowId w, const std::string& pngPath, int& distinctColours) const
+{
+    std::vector<unsigned char> rgb;
+    int width = 0, height = 0;
+    return capture (w, rgb, width, height, &distinctColours) && writePng (pngPath, width, height, rgb);
 }
 
 }

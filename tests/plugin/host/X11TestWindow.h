@@ -4,6 +4,7 @@
 struct _XDisplay;
 
 #include <string>
+#include <vector>
 
 namespace zqrtest
 {
@@ -24,6 +25,10 @@ namespace zqrtest
         // The plug-in's own window (the first child of ours), 0 when there is none.
         XWindowId pluginWindow() const;
         bool geometry (XWindowId w, int& width, int& height) const;
+
+        // Reads w's pixels back as 8-bit RGB rows; distinctColours as below when asked for.
+        bool capture (XWindowId w, std::vector<unsigned char>& rgb, int& width, int& height,
+                      int* distinctColours = nullptr) const;
 
         // Reads pixels back from w and writes them as an 8-bit RGB PNG. distinctColours is a
         // rough count (capped) that tells a painted window from a blank one.

@@ -1,0 +1,209 @@
+// Headless hosts (render servers, scanners, containers): nothing of ours may connect to an X
+// display before the host asks for an editor, since Xlib ends the whole process when a
+// display it is connected to goes away. DISPLAY points at a socket this test listens on and
+// every connection to it is counted.
+
+#include "tests/plugin/GroupScenario.h"
+#include "tests/plugin/Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zqrtest;
+
+namespace
+{
+const char* kChildVariable = "ZQR_HEADLESS_GUI_CHILD";
+
+// An X display that is only a listening socket: Xlib connects to the abstract socket of
+// ":N" first on Linux, so nothing is written to /tmp. Every connection is counted and closed
+// at once, so a client fails fast instead of waiting for a server's greeting.
+class DisplayTrap
+{
+public:
+    DisplayTrap()
+    {
+        for (int n = 900 + (int) (getpid() % 50); n < 1000 && fd < 0; ++n)
+        {
+            const auto s = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_un addr {};
+            addr.sun_family = AF_UNIX;
+            const auto path = "/tmp/.X11-unix/X" + std::to_string (n);
+            std::memcpy (addr.sun_path + 1, path.c_str(), path.size());
+            const auto len = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + path.size());
+            if (::bind (s, reinterpret_cast<sockaddr*> (&addr), len) == 0 && ::listen (s, 16) == 0)
+            {
+                fd = s;
+                display = ":" + std::to_string (n);
+            }
+            else
+            {
+                ::close (s);
+            }
+        }
+        if (fd >= 0)
+            acceptor = std::thread ([this] { run(); });
+    }
+
+    ~DisplayTrap()
+    {
+        stopping = true;
+        if (acceptor.joinable())
+            acceptor.join();
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool ok() const { return fd >= 0; }
+    int connections() const { return accepted.load(); }
+
+    std::string display;
+
+private:
+    void run()
+    {
+        while (! stopping)
+        {
+            pollfd p { fd, POLLIN, 0 };
+            if (::poll (&p, 1, 10) > 0)
+                for (int c; (c = ::accept (fd, nullptr, nullptr)) >= 0;)
+                {
+                    ::close (c);
+                    ++accepted;
+                }
+        }
+    }
+
+    int fd = -1;
+    std::atomic<bool> stopping { false };
+    std::atomic<int> accepted { 0 };
+    std::thread acceptor;
+};
+
+struct HeadlessCase
+{
+    const char* name;
+    const char* path;
+    const char* id;
+    HostOptions options;
+};
+
+const HeadlessCase kCases[] = {
+    { "SendOnHostOfferingNothing", ZQR_SEND_CLAP, "com.corvanth.zqr.send", { false, false, true } },
+    { "SendOnHostWithTimersAndFds", ZQR_SEND_CLAP, "com.corvanth.zqr.send", { true, true, true } },
+    { "SumOnHostOfferingNothing", ZQR_SUM_CLAP, "com.corvanth.zqr.sum", { false, false, true } },
+    { "SumOnHostWithTimersAndFds", ZQR_SUM_CLAP, "com.corvanth.zqr.sum", { true, true, true } },
+};
+
+class HeadlessTest : public ::testing::TestWithParam<HeadlessCase>
+{
+protected:
+    static void SetUpTestSuite() { group::isolateUserSettings(); }
+};
+
+// Everything a render host does, short of an editor.
+void runHeadlessSession (const HeadlessCase& c)
+{
+    ClapLibrary library (c.path);
+    ASSERT_TRUE (library.ok()) << library.error;
+    TestHost host (c.options);
+    PluginInstance instance (library, host, c.id);
+    ASSERT_TRUE (instance.ok());
+
+    for (auto& info : instance.paramInfos())
+        EXPECT_FALSE (instance.text (info.id, info.default_value).empty());
+    ASSERT_TRUE (instance.activate (48000.0, 128));
+    ASSERT_TRUE (instance.startProcessing());
+    StereoBlock block (128);
+    for (int64_t b = 0; b < 8; ++b)
+    {
+        const auto transport = playingTransport (b * 128, 48000.0);
+        EXPECT_EQ (block.run (instance, &transport), CLAP_PROCESS_CONTINUE);
+    }
+    std::vector<uint8_t> state;
+    ASSERT_TRUE (instance.saveState (state));
+    ASSERT_TRUE (instance.loadState (state));
+    host.runMainLoop (100);
+    instance.stopProcessing();
+    instance.deactivate();
+}
+}
+
+TEST_P (HeadlessTest, NoDisplayConnectionWithoutAnEditor)
+{
+    if (std::getenv (kChildVariable) != nullptr)
+        GTEST_SKIP() << "editor child run";
+
+    DisplayTrap trap;
+    ASSERT_TRUE (trap.ok());
+    setenv ("DISPLAY", trap.display.c_str(), 1);
+
+    Watchdog watchdog;
+    watchdog.arm (std::string ("a headless session of ") + GetParam().name, 60);
+    runHeadlessSession (GetParam());
+    watchdog.disarm();
+    // Give a background thread that might connect late the chance to.
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_EQ (trap.connections(), 0) << "connected to the X display without being asked for an editor";
+}
+
+// Proves the trap sees connections: asking for an editor does connect. Runs the editor in a
+// child process, since Xlib may end a process whose display refuses it.
+TEST_P (HeadlessTest, EditorConnects)
+{
+    const auto& c = GetParam();
+
+    if (std::getenv (kChildVariable) != nullptr)
+    {
+        ClapLibrary library (c.path);
+        TestHost host (c.options);
+        PluginInstance instance (library, host, c.id);
+        if (const auto* gui = instance.ext<clap_plugin_gui_t> (CLAP_EXT_GUI))
+            gui->create (instance.plugin, CLAP_WINDOW_API_X11, false);
+        std::_Exit (0);
+    }
+
+    DisplayTrap trap;
+    ASSERT_TRUE (trap.ok());
+
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        setenv ("DISPLAY", trap.display.c_str(), 1);
+        setenv (kChildVariable, "1", 1);
+        const auto filter = "--gtest_filter=*HeadlessTest.EditorConnects/" + std::string (c.name);
+        execl ("/proc/self/exe", "headless-editor-child", filter.c_str(), (char*) nullptr);
+        std::_Exit (127);
+    }
+
+    bool reaped = false;
+    for (int waited = 0; waited < 10000 && trap.connections() == 0 && ! reaped; waited += 20)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        reaped = waitpid (child, nullptr, WNOHANG) == child;
+    }
+    if (! reaped)
+    {
+        ::kill (child, SIGKILL);
+        waitpid (child, nullptr, 0);
+    }
+    EXPECT_GT (trap.connections(), 0) << "the editor never reached the display trap";
+}
+
+INSTANTIATE_TEST_SUITE_P (Headless, HeadlessTest, ::testing::ValuesIn (kCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
