@@ -3,6 +3,7 @@
 #include "bridge/DeadOwnerSweep.h"
 #include "bridge/OwnerLiveness.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -87,6 +88,25 @@ int32_t nextClaimId()
 // lock that shows the claim is alive. Written by the claiming and releasing threads only.
 std::atomic<int32_t> heldStamp[kNumSlots];
 std::atomic<int> heldLock[kNumSlots] { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+
+// Copies between a block and a ring position, in at most two pieces around the ring's end.
+void intoRing (float* ring, int64_t position, const float* from, int count) noexcept
+{
+    const auto at = (int) (position & kRingMask);
+    const int first = std::min (count, kRingSize - at);
+    std::memcpy (ring + at, from, sizeof (float) * (size_t) first);
+    if (count > first)
+        std::memcpy (ring, from + first, sizeof (float) * (size_t) (count - first));
+}
+
+void outOfRing (const float* ring, int64_t position, float* to, int count) noexcept
+{
+    const auto at = (int) (position & kRingMask);
+    const int first = std::min (count, kRingSize - at);
+    std::memcpy (to, ring + at, sizeof (float) * (size_t) first);
+    if (count > first)
+        std::memcpy (to + first, ring, sizeof (float) * (size_t) (count - first));
+}
 
 bool tryClaim (int index, int32_t stamp)
 {
@@ -197,12 +217,8 @@ void publish (int slot, int info, const float* a, const float* b, int count, dou
     if (s == nullptr)
         return;
     const int n = count < 0 ? 0 : (count > kRingSize ? kRingSize : count);
-    for (int j = 0; j < n; ++j)
-    {
-        const auto idx = (std::size_t) ((position + j) & kRingMask);
-        s->ringA[idx] = a[j];
-        s->ringB[idx] = b[j];
-    }
+    intoRing (s->ringA, position, a, n);
+    intoRing (s->ringB, position, b, n);
     s->info.store (info, std::memory_order_seq_cst);
     s->rate = (float) sampleRate;
     s->writeEnd.store (position + n, std::memory_order_release);
@@ -257,11 +273,10 @@ bool readSlot (int slot, float* a, float* b, int count, int64_t position)
     const int64_t end = s->writeEnd.load (std::memory_order_acquire);
     if (position + count > end || position < end - kRingSize)
         return false;
-    for (int j = 0; j < count; ++j)
+    if (count > 0)
     {
-        const auto idx = (std::size_t) ((position + j) & kRingMask);
-        a[j] = s->ringA[idx];
-        b[j] = s->ringB[idx];
+        outOfRing (s->ringA, position, a, count);
+        outOfRing (s->ringB, position, b, count);
     }
     return true;
 }
@@ -278,12 +293,8 @@ bool readLatestSlot (int slot, float* a, float* b, int count, int64_t* outEnd)
         return false;
     const int n = count > kRingSize ? kRingSize : count;
     const int64_t start = end - n;
-    for (int j = 0; j < n; ++j)
-    {
-        const auto idx = (std::size_t) ((start + j) & kRingMask);
-        a[j] = s->ringA[idx];
-        b[j] = s->ringB[idx];
-    }
+    outOfRing (s->ringA, start, a, n);
+    outOfRing (s->ringB, start, b, n);
     if (outEnd != nullptr)
         *outEnd = end;
     return true;

@@ -105,7 +105,19 @@ void ZQRBandCompressor::prepare (double newSampleRate)
 void ZQRBandCompressor::setParams (const Params& newParams)
 {
     params = sanitised (newParams);
-    updateCoefficients();
+    if (! coefficientsMatch())
+        updateCoefficients();
+}
+
+bool ZQRBandCompressor::coefficientsMatch() const noexcept
+{
+    // Compared as bits, so that only the very same inputs reuse the coefficients.
+    const auto& c = coefficientSource;
+    return std::memcmp (&c.sampleRate, &sampleRate, sizeof (double)) == 0
+           && zqrdsp::floatBits (c.attackMs) == zqrdsp::floatBits (params.attackMs)
+           && zqrdsp::floatBits (c.releaseMs) == zqrdsp::floatBits (params.releaseMs)
+           && zqrdsp::floatBits (c.hpfHz) == zqrdsp::floatBits (params.hpfHz)
+           && zqrdsp::floatBits (c.lpfHz) == zqrdsp::floatBits (params.lpfHz);
 }
 
 void ZQRBandCompressor::clearState()
@@ -145,6 +157,8 @@ void ZQRBandCompressor::updateCoefficients()
     aBase80 = smoothingCoefficient (0.080, sr);
     aTransRise = smoothingCoefficient (0.002, sr);
     aTransFall = smoothingCoefficient (0.120, sr);
+
+    coefficientSource = { sr, params.attackMs, params.releaseMs, params.hpfHz, params.lpfHz };
 
     // The curve constants are refreshed on the next sample.
     shapeRatio = shapeKnee = -1.0f;

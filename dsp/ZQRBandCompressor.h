@@ -48,6 +48,11 @@ public:
         float maxLevelDb = -180.0f;
         float maxRatio = 0.0f;
         int leftDirection = 0;
+        // The same for `linked` alone (its largest levelDb, from maxLevelDb at entry, and
+        // direction), and its largest collapseDb from linkedMaxCollapseDb at entry.
+        float linkedMaxLevelDb = -180.0f;
+        float linkedMaxCollapseDb = 0.0f;
+        int linkedDirection = 0;
     };
     // Returns false, touching nothing, when the three differ in settings or use the adaptive
     // curve (the caller then runs them one by one).
@@ -70,6 +75,7 @@ public:
 
 private:
     void updateCoefficients();
+    bool coefficientsMatch() const noexcept;
     void clearState();
     float filterChannel (float v, float* state) const;
 
@@ -82,6 +88,14 @@ private:
 
     double sampleRate = 48000.0;
     bool hpfOn = false, lpfOn = false;
+
+    // What the coefficients below were made from: a setParams that changes none of these
+    // (owners set their settings every block) keeps them instead of recomputing the same values.
+    struct CoefficientSource
+    {
+        double sampleRate = -1.0;
+        float attackMs = -1.0f, releaseMs = -1.0f, hpfHz = -1.0f, lpfHz = -1.0f;
+    } coefficientSource;
 
     float aAttack = 0, aRelease = 0, aFastRelease = 0, aSlowRelease = 0;
     float aRms = 0, aFast10 = 0, aSlow300 = 0, aDevRise = 0, aDevFall = 0;

@@ -2,6 +2,7 @@
 // very operations of processStereoSample in the same order, so the results are the same bits.
 #include "dsp/ZQRBandCompressor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -82,6 +83,118 @@ inline V fastLog2V (V v) noexcept
     const V head = _mm_add_ps (_mm_add_ps (centre, _mm_cvtepi32_ps (exponent)), _mm_mul_ps (splat (c1), r));
     const V poly = _mm_add_ps (_mm_add_ps (splat (c2), _mm_mul_ps (splat (c3), r)), _mm_mul_ps (splat (c4), r2));
     return _mm_add_ps (head, _mm_mul_ps (r2, poly));
+}
+
+// fastLog2V for four independent values (four table lookups).
+inline V fastLog2V4 (V v) noexcept
+{
+    using namespace zqrdsp;
+    const __m128i bits = _mm_castps_si128 (v);
+    const __m128i shifted = _mm_sub_epi32 (bits, _mm_set1_epi32 ((int) kLog2Offset));
+    const __m128i index = _mm_and_si128 (_mm_srli_epi32 (shifted, 23 - kLog2TableBits),
+                                         _mm_set1_epi32 ((1 << kLog2TableBits) - 1));
+    const __m128i exponent = _mm_srai_epi32 (shifted, 23);
+    const __m128i mantissa = _mm_sub_epi32 (bits, _mm_and_si128 (shifted, _mm_set1_epi32 ((int) 0xff800000u)));
+    const V z = _mm_castsi128_ps (mantissa);
+
+    const auto entry = [] (int i) noexcept
+    {
+        double both;
+        std::memcpy (&both, &kLog2Entries[i], sizeof (both));
+        return _mm_castpd_ps (_mm_set_sd (both));
+    };
+    const V e0 = entry (_mm_cvtsi128_si32 (index));
+    const V e1 = entry (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 1)));
+    const V e2 = entry (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 2)));
+    const V e3 = entry (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 3)));
+    const V e01 = _mm_unpacklo_ps (e0, e1); // inverse0, inverse1, centre0, centre1
+    const V e23 = _mm_unpacklo_ps (e2, e3);
+    const V inverse = _mm_shuffle_ps (e01, e23, _MM_SHUFFLE (1, 0, 1, 0));
+    const V centre = _mm_shuffle_ps (e01, e23, _MM_SHUFFLE (3, 2, 3, 2));
+
+    const V r = _mm_sub_ps (_mm_mul_ps (z, inverse), splat (1.0f));
+    const V r2 = _mm_mul_ps (r, r);
+    constexpr float c1 = 1.4426950408889634f, c2 = -0.72134752044448170f;
+    constexpr float c3 = 0.48089834696298783f, c4 = -0.36067376022224085f;
+    const V head = _mm_add_ps (_mm_add_ps (centre, _mm_cvtepi32_ps (exponent)), _mm_mul_ps (splat (c1), r));
+    const V poly = _mm_add_ps (_mm_add_ps (splat (c2), _mm_mul_ps (splat (c3), r)), _mm_mul_ps (splat (c4), r2));
+    return _mm_add_ps (head, _mm_mul_ps (r2, poly));
+}
+
+// The static curve's reduction target of a level, as zqrdsp::plainCurve.
+struct CurveLanes
+{
+    V threshold, inverseRatio, kneeEnd, minusKneeEnd, kneeScale;
+
+    V target (V level) const noexcept
+    {
+        const V x = _mm_sub_ps (level, threshold);
+        const V above = _mm_mul_ps (x, inverseRatio);
+        const V d = _mm_add_ps (x, kneeEnd);
+        const V knee = _mm_add_ps (x, _mm_mul_ps (_mm_mul_ps (kneeScale, d), d));
+        const V y = selectV (_mm_cmple_ps (x, minusKneeEnd), x, selectV (_mm_cmplt_ps (x, kneeEnd), knee, above));
+        const V rawTarget = _mm_sub_ps (x, y);
+        return _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (rawTarget, _mm_setzero_ps()),
+                                       _mm_cmple_ps (rawTarget, splat (std::numeric_limits<float>::max()))),
+                           rawTarget);
+    }
+};
+
+// Peak levels and targets of unfiltered input for up to kChunk samples, four samples at a
+// time, laid out per sample as the trio's lanes (left-only, right-only, linked, linked).
+// Neither depends on earlier samples, so they need not wait for the envelope. The linked
+// lane's peak is bit for bit one of the other two, and so are its level and target.
+constexpr int kChunk = 64;
+
+void peakLevelsAndTargets (const float* left, const float* right, int n, const CurveLanes& curve, float* levels,
+                           float* targets) noexcept
+{
+    const V floor = splat (1.0e-9f), dbPerLog2 = splat (zqrdsp::kDbPerLog2Amplitude);
+    for (int j = 0; j < n; j += 4)
+    {
+        const int count = std::min (4, n - j);
+        V inL, inR;
+        if (count == 4)
+        {
+            inL = _mm_loadu_ps (left + j);
+            inR = _mm_loadu_ps (right + j);
+        }
+        else
+        {
+            // The last samples of a run, padded with silence whose results are dropped.
+            alignas (16) float l[4] = {}, r[4] = {};
+            for (int q = 0; q < count; ++q)
+            {
+                l[q] = left[j + q];
+                r[q] = right[j + q];
+            }
+            inL = _mm_load_ps (l);
+            inR = _mm_load_ps (r);
+        }
+        const V absL = absV (sanitiseV (inL)), absR = absV (sanitiseV (inR));
+        const V peakA = _mm_max_ps (_mm_max_ps (absL, absL), floor);
+        const V peakB = _mm_max_ps (_mm_max_ps (absR, absR), floor);
+        const V peakK = _mm_max_ps (_mm_max_ps (absL, absR), floor);
+        const V fromA = _mm_cmpeq_ps (peakK, peakA);
+
+        V levelA = _mm_mul_ps (dbPerLog2, fastLog2V4 (peakA));
+        V levelB = _mm_mul_ps (dbPerLog2, fastLog2V4 (peakB));
+        V levelK = selectV (fromA, levelA, levelB);
+        V targetA = curve.target (levelA), targetB = curve.target (levelB);
+        V targetK = selectV (fromA, targetA, targetB);
+        V levelK2 = levelK, targetK2 = targetK;
+        _MM_TRANSPOSE4_PS (levelA, levelB, levelK, levelK2);
+        _MM_TRANSPOSE4_PS (targetA, targetB, targetK, targetK2);
+        float* const lv = levels + 4 * j;
+        float* const tg = targets + 4 * j;
+        const V rowsL[4] = { levelA, levelB, levelK, levelK2 };
+        const V rowsT[4] = { targetA, targetB, targetK, targetK2 };
+        for (int q = 0; q < count; ++q)
+        {
+            _mm_store_ps (lv + 4 * q, rowsL[q]);
+            _mm_store_ps (tg + 4 * q, rowsT[q]);
+        }
+    }
 }
 
 inline float lane (V v, int i) noexcept
@@ -175,7 +288,7 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
     TrackerLanes fast = TrackerLanes::load (a.fastTrack, b.fastTrack, k.fastTrack);
     TrackerLanes slow = TrackerLanes::load (a.slowTrack, b.slowTrack, k.slowTrack);
     TrackerLanes dev = TrackerLanes::load (a.deviation, b.deviation, k.deviation);
-    const V zero = _mm_setzero_ps(), maxFinite = splat (std::numeric_limits<float>::max());
+    const V zero = _mm_setzero_ps();
 
     // Left input side: a.L, b.L, k.L; right input side: a.R, b.R, k.R (the fourth lane repeats k).
     FilterLanes fl { lanes (a.filterL[0], b.filterL[0], k.filterL[0]), lanes (a.filterL[1], b.filterL[1], k.filterL[1]),
@@ -186,11 +299,35 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
     V env = lanes (a.env, b.env, k.env), base = lanes (a.base, b.base, k.base), extra = lanes (a.extra, b.extra, k.extra);
 
     V level = zero, collapseDb = zero, attackMask = zero, releaseMask = zero;
-    V maxLevel = splat (run.maxLevelDb);
+    V maxLevel = _mm_setr_ps (run.maxLevelDb, run.maxLevelDb, run.linkedMaxLevelDb, run.linkedMaxLevelDb);
+    V maxCollapse = splat (run.linkedMaxCollapseDb);
     int direction = run.leftDirection;
+    int linkedDirection = run.linkedDirection;
 
-    for (int j = 0; j < run.numSamples; ++j)
+    // Plain peak detection (no filters, no RMS) takes its levels and targets from a pass over
+    // a chunk of samples first; everything else runs sample by sample as below.
+    const bool plainPeak = ! filtered && ! rms;
+    const CurveLanes curve { threshold, inverseRatio, kneeEnd, minusKneeEnd, kneeScale };
+    alignas (16) float chunkLevels[4 * kChunk], chunkTargets[4 * kChunk];
+
+    for (int chunkStart = 0; chunkStart < run.numSamples; chunkStart += kChunk)
     {
+    const int chunkEnd = std::min (run.numSamples, chunkStart + kChunk);
+    if (plainPeak)
+        peakLevelsAndTargets (run.left + chunkStart, run.right + chunkStart, chunkEnd - chunkStart, curve,
+                              chunkLevels, chunkTargets);
+
+    for (int j = chunkStart; j < chunkEnd; ++j)
+    {
+        V target;
+        if (plainPeak)
+        {
+            level = _mm_load_ps (chunkLevels + 4 * (j - chunkStart));
+            maxLevel = _mm_max_ps (maxLevel, level);
+            target = _mm_load_ps (chunkTargets + 4 * (j - chunkStart));
+        }
+        else
+        {
         // (l, r) sanitised once, then spread: the left inputs of the lanes are l, r, l and
         // their right inputs l, r, r.
         const V pair = sanitiseV (_mm_unpacklo_ps (_mm_load_ss (run.left + j), _mm_load_ss (run.right + j)));
@@ -220,17 +357,8 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
             level = _mm_mul_ps (splat (zqrdsp::kDbPerLog2Amplitude), fastLog2V (peak));
         }
         maxLevel = _mm_max_ps (maxLevel, level);
-
-        // Static curve, as zqrdsp::plainCurve.
-        const V x = _mm_sub_ps (level, threshold);
-        const V above = _mm_mul_ps (x, inverseRatio);
-        const V d = _mm_add_ps (x, kneeEnd);
-        const V knee = _mm_add_ps (x, _mm_mul_ps (_mm_mul_ps (kneeScale, d), d));
-        const V y = selectV (_mm_cmple_ps (x, minusKneeEnd), x, selectV (_mm_cmplt_ps (x, kneeEnd), knee, above));
-
-        const V rawTarget = _mm_sub_ps (x, y);
-        const V target = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (rawTarget, zero), _mm_cmple_ps (rawTarget, maxFinite)),
-                                     rawTarget);
+        target = curve.target (level);
+        }
 
         V release = aRelease;
         if (autoRelease)
@@ -288,6 +416,8 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
             }
         }
         collapseDb = extra;
+        if (collapseOn)
+            maxCollapse = _mm_max_ps (maxCollapse, extra);
         result = _mm_max_ps (zero, result);
 
         alignas (16) float out[4];
@@ -298,6 +428,8 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
 
         const int attacking = _mm_movemask_ps (attackMask), releasing = _mm_movemask_ps (releaseMask);
         direction = (attacking & 1) != 0 ? 1 : ((releasing & 1) != 0 ? 2 : direction);
+        linkedDirection = (attacking & 4) != 0 ? 1 : ((releasing & 4) != 0 ? 2 : linkedDirection);
+    }
     }
 
     const int attacking = _mm_movemask_ps (attackMask), releasing = _mm_movemask_ps (releaseMask);
@@ -327,9 +459,12 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
         comp.releasing = (releasing & (1 << i)) != 0;
     }
 
-    run.maxLevelDb = std::max ({ lane (maxLevel, 0), lane (maxLevel, 1), lane (maxLevel, 2) });
+    run.maxLevelDb = std::max ({ run.maxLevelDb, lane (maxLevel, 0), lane (maxLevel, 1), lane (maxLevel, 2) });
     run.maxRatio = std::max (run.maxRatio, ratio);
     run.leftDirection = direction;
+    run.linkedMaxLevelDb = lane (maxLevel, 2);
+    run.linkedMaxCollapseDb = lane (maxCollapse, 2);
+    run.linkedDirection = linkedDirection;
     return true;
 }
 

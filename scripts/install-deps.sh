@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils qtractor imagemagick
   # the headless DAW session test of the LV2 and VST3 bundles (ardour7-lua)
   ardour
+  # the session benchmark's baseline: a plain stereo compressor CLAP
+  zam-plugins
   # sanitizers and fuzzing
   clang-14 libclang-rt-14-dev
   util-linux

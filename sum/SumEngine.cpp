@@ -4,6 +4,7 @@
 #include "bridge/SlotConventions.h"
 
 #include <cmath>
+#include <limits>
 
 namespace zqrsum
 {
@@ -31,6 +32,7 @@ void SumEngine::prepare (double newSampleRate, int maximumBlockSize, float linkF
     detector.setSize (2, size);
     decision.setSize (2, size);
     readBuffer.setSize (2, size);
+    reductions.setSize (3, size);
 
     for (auto* compressor : { &linked, &left, &right })
         compressor->prepare (sampleRate);
@@ -45,6 +47,7 @@ bool SumEngine::ensureCapacity (int hostBlockLength) noexcept
         detector.setSize (2, size, false, false, true);
         decision.setSize (2, size, false, false, true);
         readBuffer.setSize (2, size, false, false, true);
+        reductions.setSize (3, size, false, false, true);
     }
     return std::min (detector.getNumSamples(), decision.getNumSamples()) > 0;
 }
@@ -58,7 +61,7 @@ void SumEngine::process (const juce::AudioBuffer<float>& hostBlock,
     if (hostBlockLength <= 0 || context.mySlot < 0 || ! ensureCapacity (hostBlockLength))
         return;
     const int n = std::min ({ hostBlockLength, detector.getNumSamples(), decision.getNumSamples(),
-                              readBuffer.getNumSamples() });
+                              readBuffer.getNumSamples(), reductions.getNumSamples() });
     const int myBus = s.bus;
 
     detector.clear();
@@ -75,31 +78,18 @@ void SumEngine::process (const juce::AudioBuffer<float>& hostBlock,
     link.setTargetValue (s.stereoLink);
 
     // Decision loop: each channel's own reduction moved toward the joint one by LR Link.
-    bool attacking = false, releasing = false, overThreshold = false;
-    float collapseMax = 0.0f;
+    DetectorStatistics stats;
     const float* xL = detector.getReadPointer (0);
     const float* xR = detector.getReadPointer (1);
+    float* uL = reductions.getWritePointer (0);
+    float* uR = reductions.getWritePointer (1);
+    float* g = reductions.getWritePointer (2);
+    runDetectors (xL, xR, n, record.thresholdDb, uL, uR, g, stats);
+
     float* dL = decision.getWritePointer (0);
     float* dR = decision.getWritePointer (1);
     for (int i = 0; i < n; ++i)
     {
-        const float uL = left.processStereoSample (xL[i], xL[i]);
-        const float uR = right.processStereoSample (xR[i], xR[i]);
-        const float g = linked.processStereoSample (xL[i], xR[i]);
-
-        if (linked.attacking)
-        {
-            attacking = true;
-            releasing = false;
-        }
-        else if (linked.releasing)
-        {
-            attacking = false;
-            releasing = true;
-        }
-        overThreshold = overThreshold || linked.levelDb > record.thresholdDb;
-        collapseMax = std::max (collapseMax, linked.collapseDb);
-
         const float k = juce::jlimit (0.0f, 1.0f, link.getNextValue());
         if (s.bypass)
         {
@@ -108,11 +98,12 @@ void SumEngine::process (const juce::AudioBuffer<float>& hostBlock,
         }
         else
         {
-            dL[i] = clampReduction (uL + (g - uL) * k);
-            dR[i] = clampReduction (uR + (g - uR) * k);
+            dL[i] = clampReduction (uL[i] + (g[i] - uL[i]) * k);
+            dR[i] = clampReduction (uR[i] + (g[i] - uR[i]) * k);
         }
     }
-    SumMonitor::publishDecision (scan.tally, attacking, releasing, overThreshold, collapseMax, status);
+    SumMonitor::publishDecision (scan.tally, stats.attacking, stats.releasing, stats.overThreshold, stats.collapseMax,
+                                 status);
 
     float P[audiobridge::kNumParams];
     const float busLevelDb = scan.levelCount > 0 ? scan.levelSum / (float) scan.levelCount : 0.0f;
@@ -129,6 +120,48 @@ void SumEngine::process (const juce::AudioBuffer<float>& hostBlock,
     }
 
     monitor.checkOwnInput (hostBlock, meter, sampleRate, status);
+}
+
+void SumEngine::runDetectors (const float* xL, const float* xR, int n, float thresholdDb, float* uL, float* uR,
+                              float* g, DetectorStatistics& stats) noexcept
+{
+    // The three detectors side by side when their settings allow it: the same bits as the
+    // one-by-one loop below, in a fraction of its time.
+    ZQRBandCompressor::TrioRun trio;
+    trio.left = xL;
+    trio.right = xR;
+    trio.numSamples = n;
+    trio.reductionLeft = uL;
+    trio.reductionRight = uR;
+    trio.reductionLinked = g;
+    if (ZQRBandCompressor::processTrio (left, right, linked, trio))
+    {
+        stats.attacking = trio.linkedDirection == 1;
+        stats.releasing = trio.linkedDirection == 2;
+        stats.overThreshold = n > 0 && trio.linkedMaxLevelDb > thresholdDb;
+        stats.collapseMax = trio.linkedMaxCollapseDb;
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        uL[i] = left.processStereoSample (xL[i], xL[i]);
+        uR[i] = right.processStereoSample (xR[i], xR[i]);
+        g[i] = linked.processStereoSample (xL[i], xR[i]);
+
+        if (linked.attacking)
+        {
+            stats.attacking = true;
+            stats.releasing = false;
+        }
+        else if (linked.releasing)
+        {
+            stats.attacking = false;
+            stats.releasing = true;
+        }
+        stats.overThreshold = stats.overThreshold || linked.levelDb > thresholdDb;
+        stats.collapseMax = std::max (stats.collapseMax, linked.collapseDb);
+    }
 }
 
 void SumEngine::scanSlots (int n, int hostBlockLength, const SumBlockSettings& s, const BlockContext& context,
@@ -200,7 +233,8 @@ void SumEngine::readSend (int j, const float* p, int n, float threshold, const B
     else if (p[5] > 1.0f)
         weight = 0.0f;
 
-    // Bridge audio is untrusted: a non-finite sample counts as silence.
+    // Bridge audio is untrusted: a non-finite sample counts as silence. Written as selects
+    // so that the loop vectorises; the peak of finite magnitudes does not depend on the order.
     float peak = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -208,10 +242,14 @@ void SumEngine::readSend (int j, const float* p, int n, float threshold, const B
         float* sum = detector.getWritePointer (ch);
         for (int i = 0; i < n; ++i)
         {
-            const float v = std::isfinite (in[i]) ? in[i] : 0.0f;
+            const float v = std::abs (in[i]) <= std::numeric_limits<float>::max() ? in[i] : 0.0f;
             in[i] = v;
             sum[i] += weight * v;
-            peak = std::max (peak, std::abs (v));
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = std::abs (in[i]);
+            peak = a > peak ? a : peak;
         }
     }
     result.tally.noteSendRead (peak, grLeft, grRight);

@@ -51,7 +51,16 @@ private:
         int levelCount = 0;
     };
 
+    // What the Sum's status needs of the linked detector over one block.
+    struct DetectorStatistics
+    {
+        bool attacking = false, releasing = false, overThreshold = false;
+        float collapseMax = 0.0f;
+    };
+
     bool ensureCapacity (int hostBlockLength) noexcept;
+    void runDetectors (const float* xL, const float* xR, int n, float thresholdDb, float* uL, float* uR, float* g,
+                       DetectorStatistics& stats) noexcept;
     void scanSlots (int n, int hostBlockLength, const SumBlockSettings& settings, const BlockContext& context,
                     const BlockMeterCoefficients& meter, ScanResult& result, ZQRSumStatus& status) noexcept;
     bool isSuppressedTwin (int slot, const SlotView* views, int hostBlockLength) noexcept;
@@ -64,6 +73,7 @@ private:
     double sampleRate = 48000.0;
 
     juce::AudioBuffer<float> detector, decision, readBuffer;
+    juce::AudioBuffer<float> reductions; // per sample: left, right and linked detector reduction
 
     // Per slot: envelope of the Send's block peak, its reported reduction held between reads,
     // and how long it has coexisted with a twin carrying the same identity.

@@ -457,3 +457,47 @@ TEST (BandCompressorDynamics, AutoReleaseRunsAtFourTimesOrAQuarterOfTheReleaseTi
         EXPECT_NEAR (gr / last, std::exp (-1.0f), 0.01f) << "release " << c.releaseMs << " fluctuating " << c.fluctuating;
     }
 }
+
+TEST (BandCompressorParams, ChangingOneTimingOrCornerTakesEffectLikeAFreshInstance)
+{
+    // Owners set their settings every block and the coefficients are kept when nothing they
+    // depend on changed: each input of them must still be noticed on its own.
+    struct Case { const char* name; std::function<void (Params&)> change; };
+    const Case cases[] = {
+        { "attack", [] (Params& p) { p.attackMs = 0.5f; } },
+        { "release", [] (Params& p) { p.releaseMs = 20.0f; } },
+        { "high-pass corner", [] (Params& p) { p.hpfHz = 400.0f; } },
+        { "low-pass corner", [] (Params& p) { p.lpfHz = 900.0f; } },
+        { "auto release with release", [] (Params& p) { p.autoRelease = true; p.releaseMs = 30.0f; } },
+    };
+    Params before;
+    before.thresholdDb = -30.0f;
+    before.hpfHz = 60.0f;
+    before.lpfHz = 15000.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Params after = before;
+        c.change (after);
+
+        ZQRBandCompressor changed = makeCompressor (before);
+        changed.setParams (before); // the same settings again, as every block
+        changed.setParams (after);
+        ZQRBandCompressor fresh = makeCompressor (after);
+
+        for (int i = 0; i < 4800; ++i)
+        {
+            const float x = (i / 600) % 2 == 0 ? 0.9f * std::sin (0.05f * (float) i) : 0.01f;
+            ASSERT_EQ (changed.processStereoSample (x, 0.5f * x), fresh.processStereoSample (x, 0.5f * x)) << i;
+        }
+    }
+
+    // A new rate through prepare with unchanged settings.
+    ZQRBandCompressor rerated = makeCompressor (before, 44100.0);
+    rerated.prepare (96000.0);
+    rerated.setParams (before);
+    ZQRBandCompressor fresh = makeCompressor (before, 96000.0);
+    for (int i = 0; i < 4800; ++i)
+        ASSERT_EQ (rerated.processStereoSample (0.8f, 0.8f), fresh.processStereoSample (0.8f, 0.8f)) << i;
+}

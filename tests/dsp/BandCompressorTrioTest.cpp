@@ -89,6 +89,8 @@ TEST (BandCompressorTrio, MatchesThreeInstancesRunSampleBySample)
         ZQRBandCompressor::TrioRun run;
         float maxLevel = -180.0f, maxRatio = 0.0f;
         int direction = 0;
+        float linkedMaxLevel = -180.0f, linkedMaxCollapse = 0.0f;
+        int linkedDirection = 0;
 
         // Runs of uneven length; the owner rewrites the ratio between some of them.
         for (int start = 0, len = 1; start < (int) l.size(); start += len, len = len % 61 + 7)
@@ -118,6 +120,12 @@ TEST (BandCompressorTrio, MatchesThreeInstancesRunSampleBySample)
                     direction = 1;
                 else if (single.left.releasing)
                     direction = 2;
+                linkedMaxLevel = std::max (linkedMaxLevel, single.linked.levelDb);
+                linkedMaxCollapse = std::max (linkedMaxCollapse, single.linked.collapseDb);
+                if (single.linked.attacking)
+                    linkedDirection = 1;
+                else if (single.linked.releasing)
+                    linkedDirection = 2;
             }
             expectSameResults (trio.left, single.left, "left", start);
             expectSameResults (trio.right, single.right, "right", start);
@@ -125,6 +133,9 @@ TEST (BandCompressorTrio, MatchesThreeInstancesRunSampleBySample)
             EXPECT_EQ (run.maxLevelDb, maxLevel);
             EXPECT_EQ (run.maxRatio, maxRatio);
             EXPECT_EQ (run.leftDirection, direction);
+            EXPECT_EQ (run.linkedMaxLevelDb, linkedMaxLevel);
+            EXPECT_EQ (run.linkedMaxCollapseDb, linkedMaxCollapse);
+            EXPECT_EQ (run.linkedDirection, linkedDirection);
         }
         EXPECT_GT (*std::max_element (gk.begin(), gk.end()), 3.0f); // the signal did get compressed
     }

@@ -1,7 +1,7 @@
 // The JUCE-to-CLAP adapter, driven through a small test processor built into its own .clap.
 
 #include "tests/plugin/ClapTestSupport.h"
-#include "tests/plugin/host/ClapTestStreams.h"
+#include "tools/clap-host/MemoryStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,11 @@
 #pragma once
 
-#include "tests/plugin/host/ClapTestHost.h"
+#include "tools/clap-host/ClapLibrary.h"
+#include "tools/clap-host/EventLists.h"
+#include "tools/clap-host/Host.h"
+#include "tools/clap-host/MemoryStreams.h"
+#include "tools/clap-host/PluginInstance.h"
+#include "tools/clap-host/Transport.h"
 
 #include <cstdlib>
 #include <string>
@@ -8,6 +13,11 @@
 
 namespace zqrtest
 {
+    // The tests drive the plug-ins through the repository's one CLAP host; a host made for
+    // one test instance is a TestHost.
+    using namespace claphost;
+    using TestHost = claphost::Host;
+
     // Stereo buffers for one block, addressed the way a host hands them over.
     struct StereoBlock
     {

@@ -6,7 +6,7 @@
 // audio comes back.
 
 #include "PluginRig.h"
-#include "tests/plugin/host/ClapTestEvents.h"
+#include "tests/plugin/ClapTestSupport.h"
 
 #include <cctype>
 #include <functional>

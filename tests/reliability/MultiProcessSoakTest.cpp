@@ -9,7 +9,7 @@
 
 #include "PluginRig.h"
 #include "bridge/AudioBridge.h"
-#include "tests/plugin/host/ClapTestEvents.h"
+#include "tests/plugin/ClapTestSupport.h"
 
 #include <atomic>
 #include <chrono>

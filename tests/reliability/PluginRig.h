@@ -3,7 +3,7 @@
 // Both real plug-ins loaded into one test process through the test CLAP host, with the
 // process kept away from the user's settings file and the network.
 
-#include "tests/plugin/host/ClapTestHost.h"
+#include "tests/plugin/ClapTestSupport.h"
 
 #include <gtest/gtest.h>
 

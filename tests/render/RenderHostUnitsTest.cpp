@@ -2,7 +2,7 @@
 #include "tools/zqr-render/CommandLine.h"
 #include "tools/zqr-render/LevelAnalysis.h"
 #include "tools/zqr-render/ParameterRequests.h"
-#include "tools/zqr-render/Transport.h"
+#include "tools/clap-host/Transport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +23,21 @@ TEST (RenderTransport, SecondsTimelineGivesBackTheBlockPosition)
     for (double rate : rates)
         for (int64_t pos : positions)
         {
-            TransportSettings s;
+            claphost::TransportSettings s;
             s.sampleRate = rate;
-            const auto t = makePlayingTransport (s, pos);
-            EXPECT_EQ (truncatedSamplePosition (t, rate), pos) << rate << " Hz, sample " << pos;
-            EXPECT_EQ (roundedSamplePosition (t, rate), pos) << rate << " Hz, sample " << pos;
+            const auto t = claphost::playingTransport (s, pos);
+            EXPECT_EQ (claphost::truncatedSamplePosition (t, rate), pos) << rate << " Hz, sample " << pos;
+            EXPECT_EQ (claphost::roundedSamplePosition (t, rate), pos) << rate << " Hz, sample " << pos;
             EXPECT_TRUE ((t.flags & CLAP_TRANSPORT_IS_PLAYING) && (t.flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE));
         }
 }
 
 TEST (RenderTransport, BeatsAndBarsFollowTheTempo)
 {
-    TransportSettings s;
+    claphost::TransportSettings s;
     s.sampleRate = 48000.0;
     s.tempo = 120.0;
-    const auto t = makePlayingTransport (s, 48000 * 5); // 5 s = 10 beats = bar 2
+    const auto t = claphost::playingTransport (s, 48000 * 5); // 5 s = 10 beats = bar 2
     EXPECT_NEAR ((double) t.song_pos_beats / CLAP_BEATTIME_FACTOR, 10.0, 1.0e-6);
     EXPECT_EQ (t.bar_number, 2);
     EXPECT_NEAR ((double) t.bar_start / CLAP_BEATTIME_FACTOR, 8.0, 1.0e-9);

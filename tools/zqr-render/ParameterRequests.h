@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/zqr-render/ClapInstance.h"
+#include "tools/zqr-render/ParameterCatalogue.h"
 
 #include <functional>
 #include <vector>

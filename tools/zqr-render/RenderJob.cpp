@@ -1,6 +1,7 @@
 #include "tools/zqr-render/RenderJob.h"
 
-#include "tools/zqr-render/ClapEvents.h"
+#include "tools/clap-host/EventLists.h"
+#include "tools/zqr-render/PluginBundleSearch.h"
 #include "tools/zqr-render/ProgressBar.h"
 #include "tools/zqr-render/RenderLoop.h"
 #include "tools/zqr-render/RenderReport.h"
@@ -20,14 +21,14 @@ const juce::String kSumName ("ZQR Sum"), kSendName ("ZQR Send");
 
 struct LoadedPlugins
 {
-    std::unique_ptr<ClapLibrary> sum, send;
+    std::unique_ptr<claphost::ClapLibrary> sum, send;
 
     bool load (const juce::File& folder, juce::String& error)
     {
-        sum = ClapLibrary::open (findPluginBundle (kSumName, folder), error);
+        sum = openPluginLibrary (findPluginBundle (kSumName, folder), error);
         if (sum == nullptr)
             return false;
-        send = ClapLibrary::open (findPluginBundle (kSendName, folder), error);
+        send = openPluginLibrary (findPluginBundle (kSendName, folder), error);
         return send != nullptr;
     }
 };
@@ -68,14 +69,14 @@ struct ParameterPlan
         shown.add (shownText);
     }
 
-    void addTo (ParameterEventList& events) const
+    void addTo (claphost::InputEvents& events) const
     {
         for (auto& v : values)
-            events.add (v.id, v.cookie, v.value);
+            events.addParamValue (v.id, v.value, 0, v.cookie);
     }
 };
 
-TextToValue textParserFor (const ClapInstance& inst)
+TextToValue textParserFor (const RenderInstance& inst)
 {
     return [&inst] (clap_id id, const juce::String& text, double& v) { return inst.textToValue (id, text, v); };
 }
@@ -88,7 +89,7 @@ juce::String canonicalText (const std::vector<ParameterInfo>& params, const Para
 }
 
 // The setting as the plug-in's editor shows it: its own name and value text.
-juce::String shownText (const ClapInstance& inst, const ResolvedParameter& resolved, const ParameterRequest& r)
+juce::String shownText (const RenderInstance& inst, const ResolvedParameter& resolved, const ParameterRequest& r)
 {
     juce::String name = r.id, value = r.valueText;
     for (auto& p : inst.getParameters())
@@ -101,7 +102,7 @@ juce::String shownText (const ClapInstance& inst, const ResolvedParameter& resol
 
 // A plug-in may ask for a restart while it activates (its latency or ports changed);
 // before any block runs, one more deactivate/activate round settles it.
-bool activateHonouringRestart (ClapInstance& inst, double sampleRate, uint32_t block, juce::String& error)
+bool activateHonouringRestart (RenderInstance& inst, double sampleRate, uint32_t block, juce::String& error)
 {
     if (! inst.activate (sampleRate, block, error))
         return false;
@@ -110,7 +111,7 @@ bool activateHonouringRestart (ClapInstance& inst, double sampleRate, uint32_t b
     return true;
 }
 
-bool setBus (const ClapInstance& inst, const juce::String& pluginName, int bus, ParameterPlan& plan, juce::String& error)
+bool setBus (const RenderInstance& inst, const juce::String& pluginName, int bus, ParameterPlan& plan, juce::String& error)
 {
     ParameterRequest r;
     r.id = "bus";
@@ -125,7 +126,7 @@ bool setBus (const ClapInstance& inst, const juce::String& pluginName, int bus, 
 
 int listParameters (const juce::File& pluginFolder, juce::String& text, juce::String& error)
 {
-    ClapHost::setMainThread (std::this_thread::get_id());
+    claphost::Host::setMainThread (std::this_thread::get_id());
     LoadedPlugins plugins;
     if (! plugins.load (pluginFolder, error))
         return exitFailure;
@@ -133,17 +134,17 @@ int listParameters (const juce::File& pluginFolder, juce::String& text, juce::St
     for (auto* lib : { plugins.sum.get(), plugins.send.get() })
     {
         const auto name = lib == plugins.sum.get() ? kSumName : kSendName;
-        auto inst = ClapInstance::create (*lib, name, name, error);
+        auto inst = RenderInstance::create (*lib, name, name, error);
         if (inst == nullptr)
             return exitFailure;
-        text << name << " parameters (" << lib->getFile().getFullPathName() << "):\n" << describeParameters (inst->getParameters()) << "\n";
+        text << name << " parameters (" << juce::String (lib->path) << "):\n" << describeParameters (inst->getParameters()) << "\n";
     }
     return exitOk;
 }
 
 int renderSession (const std::vector<Stem>& stems, const RenderRequest& request, RenderOutcome& outcome, juce::String& error)
 {
-    ClapHost::setMainThread (std::this_thread::get_id());
+    claphost::Host::setMainThread (std::this_thread::get_id());
 
     if (stems.empty() || (int) stems.size() > kMaxStems)
     {
@@ -163,21 +164,21 @@ int renderSession (const std::vector<Stem>& stems, const RenderRequest& request,
     if (! plugins.load (request.pluginFolder, error))
         return exitFailure;
 
-    outcome.sumPlugin = plugins.sum->getFile().getFullPathName();
-    outcome.sendPlugin = plugins.send->getFile().getFullPathName();
+    outcome.sumPlugin = juce::String (plugins.sum->path);
+    outcome.sendPlugin = juce::String (plugins.send->path);
 
     const int slotsBefore = slotsHeldByThisProcess();
 
     // Destroyed in reverse order of creation on return: Sends first, then the Sum.
-    auto sum = ClapInstance::create (*plugins.sum, kSumName, "Sum", error);
+    auto sum = RenderInstance::create (*plugins.sum, kSumName, "Sum", error);
     if (sum == nullptr)
         return exitFailure;
 
-    std::vector<std::unique_ptr<ClapInstance>> sends;
+    std::vector<std::unique_ptr<RenderInstance>> sends;
 
     for (size_t i = 0; i < stems.size(); ++i)
     {
-        auto send = ClapInstance::create (*plugins.send, kSendName, "Send " + juce::String ((int) i + 1) + " (" + stems[i].name + ")", error);
+        auto send = RenderInstance::create (*plugins.send, kSendName, "Send " + juce::String ((int) i + 1) + " (" + stems[i].name + ")", error);
         if (send == nullptr)
             return exitFailure;
         sends.push_back (std::move (send));
@@ -211,9 +212,9 @@ int renderSession (const std::vector<Stem>& stems, const RenderRequest& request,
     if (request.bus && ! setBus (*sum, kSumName, *request.bus, sumPlan, error))
         return exitUsage;
 
-    ParameterEventList sumEvents;
+    claphost::InputEvents sumEvents;
     sumPlan.addTo (sumEvents);
-    sum->flushParameters (sumEvents.get());
+    sum->flushParameters (sumEvents);
 
     int bus = request.bus.value_or (0);
     if (! request.bus)
@@ -224,7 +225,7 @@ int renderSession (const std::vector<Stem>& stems, const RenderRequest& request,
     }
     outcome.bus = bus;
 
-    std::vector<ParameterEventList> sendEvents (sends.size());
+    std::vector<claphost::InputEvents> sendEvents (sends.size());
     juce::StringArray sendTexts;
 
     for (size_t i = 0; i < sends.size(); ++i)
@@ -244,7 +245,7 @@ int renderSession (const std::vector<Stem>& stems, const RenderRequest& request,
         }
 
         plan.addTo (sendEvents[i]);
-        sends[i]->flushParameters (sendEvents[i].get());
+        sends[i]->flushParameters (sendEvents[i]);
     }
 
     juce::StringArray sendShown;
@@ -292,7 +293,7 @@ int renderSession (const std::vector<Stem>& stems, const RenderRequest& request,
     for (size_t i = 0; i < sends.size(); ++i)
         tracks.push_back ({ sends[i].get(), &stems[i].audio, &outcome.outputs[i], &sendEvents[i], outcome.latencies[i] });
 
-    TransportSettings transport;
+    claphost::TransportSettings transport;
     transport.sampleRate = sampleRate;
     transport.tempo = request.tempo;
 

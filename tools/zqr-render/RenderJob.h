@@ -1,9 +1,7 @@
 #pragma once
 
 #include "tools/zqr-render/AudioFileIO.h"
-#include "tools/zqr-render/ClapInstance.h"
 #include "tools/zqr-render/CommandLine.h"
-#include "tools/zqr-render/Transport.h"
 
 #include <optional>
 #include <vector>

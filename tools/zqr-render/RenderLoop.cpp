@@ -81,7 +81,7 @@ struct PortBuffers
 };
 } // namespace
 
-bool runRender (std::vector<RenderTrack>& tracks, int lengthInSamples, int blockSize, const TransportSettings& transportSettings,
+bool runRender (std::vector<RenderTrack>& tracks, int lengthInSamples, int blockSize, const claphost::TransportSettings& transportSettings,
                 const std::function<void (double)>& progress, RenderTimes& times, juce::String& error)
 {
     int maxLatency = 0;
@@ -106,7 +106,7 @@ bool runRender (std::vector<RenderTrack>& tracks, int lengthInSamples, int block
 
     std::thread audio ([&]
     {
-        ClapHost::setAudioThread (std::this_thread::get_id());
+        claphost::Host::setAudioThread (std::this_thread::get_id());
 
         for (auto& t : tracks)
             if (! t.instance->startProcessing())
@@ -122,7 +122,7 @@ bool runRender (std::vector<RenderTrack>& tracks, int lengthInSamples, int block
         for (juce::int64 pos = 0; pos < timelineEnd && threadError.isEmpty(); pos += blockSize)
         {
             // Every track of a block sees the same transport, as from one play head.
-            const auto transport = makePlayingTransport (transportSettings, pos);
+            const auto transport = claphost::playingTransport (transportSettings, pos);
 
             for (size_t k = 0; k < tracks.size(); ++k)
                 buffers[k].fill (tracks[k].input, pos, blockSize);
@@ -139,8 +139,8 @@ bool runRender (std::vector<RenderTrack>& tracks, int lengthInSamples, int block
                 p.audio_outputs = &b.outBuffer;
                 p.audio_inputs_count = b.in.empty() ? 0 : 1;
                 p.audio_outputs_count = b.out.empty() ? 0 : 1;
-                p.in_events = (pos == 0 && t.firstBlockEvents != nullptr) ? t.firstBlockEvents->get() : emptyInputEvents();
-                p.out_events = discardingOutputEvents();
+                p.in_events = (pos == 0 && t.firstBlockEvents != nullptr) ? t.firstBlockEvents->list() : claphost::emptyInputEvents();
+                p.out_events = claphost::discardingOutputEvents();
 
                 if (! t.instance->process (p))
                 {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "tools/zqr-render/AudioFileIO.h"
-#include "tools/zqr-render/ClapEvents.h"
-#include "tools/zqr-render/ClapInstance.h"
-#include "tools/zqr-render/Transport.h"
+#include "tools/clap-host/EventLists.h"
+#include "tools/clap-host/Transport.h"
+#include "tools/zqr-render/RenderInstance.h"
 
 #include <atomic>
 #include <vector>
@@ -15,10 +15,10 @@ namespace zqrrender
 // latency-compensated output goes (nullptr to discard).
 struct RenderTrack
 {
-    ClapInstance* instance = nullptr;
+    RenderInstance* instance = nullptr;
     const juce::AudioBuffer<float>* input = nullptr;
     juce::AudioBuffer<float>* output = nullptr;
-    const ParameterEventList* firstBlockEvents = nullptr;
+    const claphost::InputEvents* firstBlockEvents = nullptr;
     int latency = 0;
 };
 
@@ -32,6 +32,6 @@ struct RenderTimes
 // block, and each output shifted back by its reported latency so it lines up with its
 // input. The calling (main) thread services plug-in callbacks and reports progress.
 // Returns false with `error` when a plug-in fails to start or to process.
-bool runRender (std::vector<RenderTrack>& tracks, int lengthInSamples, int blockSize, const TransportSettings& transport,
+bool runRender (std::vector<RenderTrack>& tracks, int lengthInSamples, int blockSize, const claphost::TransportSettings& transport,
                 const std::function<void (double)>& progress, RenderTimes& times, juce::String& error);
 } // namespace zqrrender

@@ -1,3 +1,4 @@
+#include "tools/clap-host/Host.h"
 #include "tools/zqr-render/CommandLine.h"
 #include "tools/zqr-render/DemoSession.h"
 #include "tools/zqr-render/OutputStaging.h"
@@ -30,7 +31,7 @@ int run (const juce::StringArray& args)
         return exitOk;
     }
 
-    ClapHost::setLogEnabled (! options.quiet);
+    claphost::Host::setLogEnabled (! options.quiet);
 
     if (options.listParameters)
     {

@@ -1,8 +1,8 @@
-#include "tools/zqr-render/Transport.h"
+#include "tools/clap-host/Transport.h"
 
 #include <cmath>
 
-namespace zqrrender
+namespace claphost
 {
 namespace
 {
@@ -13,7 +13,7 @@ constexpr double kPositionBias = 1.0e-3;
 int64_t toFixed (double value, int64_t factor) { return (int64_t) std::llround (value * (double) factor); }
 } // namespace
 
-clap_event_transport_t makePlayingTransport (const TransportSettings& s, int64_t pos)
+clap_event_transport_t playingTransport (const TransportSettings& s, int64_t pos)
 {
     clap_event_transport_t t {};
     t.header.size = sizeof (t);
@@ -39,6 +39,14 @@ clap_event_transport_t makePlayingTransport (const TransportSettings& s, int64_t
     return t;
 }
 
+clap_event_transport_t playingTransport (int64_t pos, double sampleRate, double bpm)
+{
+    TransportSettings s;
+    s.sampleRate = sampleRate;
+    s.tempo = bpm;
+    return playingTransport (s, pos);
+}
+
 int64_t truncatedSamplePosition (const clap_event_transport_t& t, double sampleRate)
 {
     return (int64_t) ((double) t.song_pos_seconds / (double) CLAP_SECTIME_FACTOR * sampleRate);
@@ -48,4 +56,4 @@ int64_t roundedSamplePosition (const clap_event_transport_t& t, double sampleRat
 {
     return (int64_t) std::llround ((double) t.song_pos_seconds / (double) CLAP_SECTIME_FACTOR * sampleRate);
 }
-} // namespace zqrrender
+} // namespace claphost

@@ -1,10 +1,9 @@
-#include "tests/plugin/host/ClapTestEvents.h"
+#include "tools/clap-host/EventLists.h"
 
 #include <cstring>
 
-namespace zqrtest
+namespace claphost
 {
-
 InputEvents::InputEvents()
 {
     events.ctx = this;
@@ -18,20 +17,34 @@ InputEvents::InputEvents()
     };
 }
 
+InputEvents::InputEvents (const InputEvents& other) : InputEvents()
+{
+    storage = other.storage;
+    offsets = other.offsets;
+}
+
+InputEvents& InputEvents::operator= (const InputEvents& other)
+{
+    storage = other.storage;
+    offsets = other.offsets;
+    return *this;
+}
+
 void InputEvents::addRaw (const clap_event_header_t& header)
 {
-    // Keep every event 8-byte aligned inside the storage.
+    // Every event stays 8-byte aligned inside the storage.
     const auto at = (storage.size() + 7) & ~size_t (7);
     storage.resize (at + header.size);
     std::memcpy (storage.data() + at, &header, header.size);
     offsets.push_back (at);
 }
 
-void InputEvents::addParamValue (clap_id id, double value, uint32_t time)
+void InputEvents::addParamValue (clap_id id, double value, uint32_t time, void* cookie)
 {
     clap_event_param_value_t ev {};
     ev.header = { sizeof (ev), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
     ev.param_id = id;
+    ev.cookie = cookie;
     ev.note_id = -1;
     ev.port_index = -1;
     ev.channel = -1;
@@ -64,4 +77,16 @@ OutputEvents::OutputEvents()
     };
 }
 
-}
+namespace
+{
+bool CLAP_ABI acceptEvent (const clap_output_events_t*, const clap_event_header_t*) { return true; }
+uint32_t CLAP_ABI noEvents (const clap_input_events_t*) { return 0; }
+const clap_event_header_t* CLAP_ABI noEvent (const clap_input_events_t*, uint32_t) { return nullptr; }
+
+const clap_output_events_t discardSink { nullptr, acceptEvent };
+const clap_input_events_t emptyList { nullptr, noEvents, noEvent };
+} // namespace
+
+const clap_output_events_t* discardingOutputEvents() { return &discardSink; }
+const clap_input_events_t* emptyInputEvents() { return &emptyList; }
+} // namespace claphost

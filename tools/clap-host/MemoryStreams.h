@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace zqrtest
+namespace claphost
 {
     // In-memory CLAP streams that move at most `chunk` bytes per call, the way a host's
     // file or network stream may.

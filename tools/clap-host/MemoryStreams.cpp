@@ -1,9 +1,9 @@
-#include "tests/plugin/host/ClapTestStreams.h"
+#include "tools/clap-host/MemoryStreams.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace zqrtest
+namespace claphost
 {
 
 OutputStream::OutputStream (uint64_t chunkBytes, int64_t failAfterBytes)
