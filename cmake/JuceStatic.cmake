@@ -8,8 +8,12 @@ target_link_libraries(juce_static
   PRIVATE juce::juce_core juce::juce_events juce::juce_data_structures juce::juce_graphics
           juce::juce_gui_basics juce::juce_gui_extra juce::juce_audio_basics
           juce::juce_audio_formats juce::juce_audio_processors
-  PUBLIC  juce::juce_recommended_config_flags juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+  PUBLIC  juce::pkgconfig_JUCE_IMG_LINUX_DEPS
           juce::pkgconfig_JUCE_CURL_LINUX_DEPS ZLIB::ZLIB)
+# JUCE's recommended flags only set -O3; sanitizer builds choose their own level (CMakeLists.txt).
+if(NOT ZQR_SANITIZE)
+  target_link_libraries(juce_static PUBLIC juce::juce_recommended_config_flags)
+endif()
 target_compile_definitions(juce_static
   PUBLIC JUCE_WEB_BROWSER=0 JUCE_USE_CURL=1 JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
          JUCE_REPORT_APP_USAGE=0 JUCE_MODAL_LOOPS_PERMITTED=0 JUCE_DISPLAY_SPLASH_SCREEN=0

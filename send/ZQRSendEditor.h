@@ -119,9 +119,9 @@ private:
     ZQRGrMeter grMeter;
     juce::Slider trimKnob, detHpfKnob, detLpfKnob, linkKnob, dryWetKnob, sendToSumKnob;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment, advancedAttachment;
     juce::TextButton bypassButton { "Bypass" };
     juce::TextButton advancedButton { "Advanced" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment, advancedAttachment;
     juce::TextButton settingsButton;
     juce::TextButton updateButton;
     juce::Image backplate;

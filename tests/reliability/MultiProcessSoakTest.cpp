@@ -29,7 +29,12 @@ constexpr double kRate = 48000.0;
 constexpr int kSends = 14;
 constexpr int kInstances = kSends + 1;   // instance 0 is the Sum
 constexpr int kGate = 15;                // turn index meaning "block done, the coordinator's move"
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__has_feature) // clang names its sanitizers so, gcc with the macros below
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZQR_SOAK_INSTRUMENTED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(ZQR_SOAK_INSTRUMENTED)
 constexpr int kBlocks = 5000;            // instrumented builds run several times slower
 #else
 constexpr int kBlocks = 28000;           // about three minutes of audio
