@@ -1,5 +1,6 @@
-# cmake -DBUNDLES=a|b -DDEST_NAME=.lv2 -P InstallBundles.cmake: copies plug-in bundles (folders)
-# into the current user's ~/DEST_NAME, replacing an older copy of each bundle whole.
+# cmake -DBUNDLES=a|b -DDEST_NAME=.lv2 -P InstallPlugins.cmake: copies plug-ins (files or bundle
+# folders) into the current user's ~/DEST_NAME, replacing an older copy of each whole. HOME is
+# looked up when the install runs rather than when the build was configured.
 if(NOT DEFINED ENV{HOME} OR "$ENV{HOME}" STREQUAL "")
   message(FATAL_ERROR "HOME is not set; cannot find ~/${DEST_NAME}")
 endif()
