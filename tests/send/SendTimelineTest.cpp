@@ -95,7 +95,8 @@ class SendLateDecision : public ::testing::TestWithParam<LateCase> {};
 
 TEST_P (SendLateDecision, NewestDecisionStandsInWhenAtMostEightBlocksLate)
 {
-    const auto [late, used] = GetParam();
+    const int late = GetParam().blocksLate;
+    const bool used = GetParam().used;
     const int block = 256;
     SendHarness h (block);
     SimulatedSum sum (kSumSlot, joinedOnly());
