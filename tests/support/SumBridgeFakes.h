@@ -4,6 +4,7 @@
 // Sum slots at chosen slot numbers, and a play head the test sets block by block.
 
 #include "bridge/AudioBridge.h"
+#include "bridge/SlotConventions.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -74,7 +75,8 @@ struct FakeSend : FakeSlot
 
     void publish (const float* left, const float* right, int count, int64_t position, double rate = 48000.0)
     {
-        audiobridge::publish (slot, (int) params[1], left, right, count, rate, position);
+        // The Bus as a Send decodes it: a hostile value (NaN, inf) is still a Bus, never an overflow.
+        audiobridge::publish (slot, slotconv::busFromFloat (params[1]), left, right, count, rate, position);
     }
 };
 

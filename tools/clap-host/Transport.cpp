@@ -24,9 +24,11 @@ clap_event_transport_t playingTransport (const TransportSettings& s, int64_t pos
     t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE
             | CLAP_TRANSPORT_HAS_TIME_SIGNATURE | CLAP_TRANSPORT_IS_PLAYING;
 
-    const double seconds = ((double) pos + kPositionBias) / s.sampleRate;
+    // A host that misbehaves with a rate of 0 still sends a finite transport.
+    const double seconds = s.sampleRate > 0.0 ? ((double) pos + kPositionBias) / s.sampleRate : 0.0;
     const double beats = seconds * s.tempo / 60.0;
-    const int bar = (int) std::floor (beats / s.beatsPerBar);
+    const double bars = std::floor (beats / s.beatsPerBar);
+    const int bar = std::isfinite (bars) && std::abs (bars) < 1.0e9 ? (int) bars : 0;
 
     t.song_pos_seconds = toFixed (seconds, CLAP_SECTIME_FACTOR);
     t.song_pos_beats = toFixed (beats, CLAP_BEATTIME_FACTOR);
