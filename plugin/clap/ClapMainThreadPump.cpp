@@ -31,9 +31,14 @@ MainThreadPump::MainThreadPump() : wakeFd (::eventfd (0, EFD_CLOEXEC | EFD_NONBL
 
 MainThreadPump::~MainThreadPump()
 {
-    // Instances join the thread when they go; one still running here means the host unloaded
-    // the library with instances alive, and the thread must not outlive the code it runs.
-    quit = true;
+    // Instances join the thread when they go; one still running here means the host exits or
+    // unloads the library with instances alive, and the thread must not outlive the code it
+    // runs. It may be waiting for a callback the host will never make: wake it there too.
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        quit = true;
+    }
+    servedSignal.notify_all();
     wake();
     if (thread.joinable())
         thread.join();

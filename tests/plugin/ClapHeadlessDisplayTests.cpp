@@ -207,3 +207,52 @@ TEST_P (HeadlessTest, EditorConnects)
 
 INSTANTIATE_TEST_SUITE_P (Headless, HeadlessTest, ::testing::ValuesIn (kCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// A host that exits (or unloads us) with an instance alive, after ignoring a callback the
+// instance asked for: the process must still end. Runs in a child, since a hang would be in
+// the exit handlers.
+TEST_P (HeadlessTest, ExitWithAnInstanceAliveAndACallbackUnanswered)
+{
+    const auto& c = GetParam();
+    const char* kExitChild = "ZQR_EXIT_WITH_INSTANCE_CHILD";
+
+    if (std::getenv (kExitChild) != nullptr)
+    {
+        // Never destroyed, as by a host that exits without closing its plug-ins (still
+        // reachable through these pointers, so not a leak).
+        static auto* library = new ClapLibrary (c.path);
+        static auto* host = new TestHost (c.options);
+        static auto* instance = new PluginInstance (*library, *host, c.id);
+        instance->activate (48000.0, 128);
+        const bool hostDriven = c.options.timers || c.options.fds;
+        for (int i = 0; i < 200 && ! hostDriven && host->callbackRequests == 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        // Leaves through the exit handlers with everything alive; 3 says nothing was asked.
+        std::exit (host->callbackRequests > 0 || hostDriven ? 0 : 3);
+    }
+
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        setenv (kExitChild, "1", 1);
+        const auto filter = "--gtest_filter=*HeadlessTest.ExitWithAnInstanceAliveAndACallbackUnanswered/" + std::string (c.name);
+        execl ("/proc/self/exe", "exit-with-instance-child", filter.c_str(), (char*) nullptr);
+        std::_Exit (127);
+    }
+
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited < 20000 && ! ended; waited += 20)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        ended = waitpid (child, &status, WNOHANG) == child;
+    }
+    if (! ended)
+    {
+        ::kill (child, SIGKILL);
+        waitpid (child, nullptr, 0);
+    }
+    ASSERT_TRUE (ended) << "the host process hung on exit";
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "exit status " << status;
+}
