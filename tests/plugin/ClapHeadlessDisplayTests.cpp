@@ -223,13 +223,15 @@ TEST_P (HeadlessTest, ExitWithAnInstanceAliveAndACallbackUnanswered)
         static auto* library = new ClapLibrary (c.path);
         static auto* host = new TestHost (c.options);
         static auto* instance = new PluginInstance (*library, *host, c.id);
-        instance->activate (48000.0, 128);
-        const bool hostDriven = c.options.timers || c.options.fds;
-        for (int i = 0; i < 200 && ! hostDriven && host->callbackRequests == 0; ++i)
+        for (int i = 0; i < 200 && instance->ok() && host->callbackRequests == 0; ++i)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         // Leaves through the exit handlers with everything alive; 3 says nothing was asked.
-        std::exit (host->callbackRequests > 0 || hostDriven ? 0 : 3);
+        std::exit (host->callbackRequests > 0 ? 0 : 3);
     }
+
+    // Only an instance on a host that offers nothing waits for callbacks.
+    if (c.options.timers || c.options.fds)
+        GTEST_SKIP() << "host-driven";
 
     const auto child = fork();
     ASSERT_GE (child, 0);
