@@ -163,10 +163,11 @@ void ZQRSendProcessor::readPosition (BlockContext& ctx)
         if (const auto info = head->getPosition())
         {
             if (const auto samples = info->getTimeInSamples())
-                ctx.pos = *samples;
+                ctx.pos = *samples + hostPositionShift;
             ctx.playing = info->getIsPlaying();
         }
     }
+    ctx.playing = rolling.isRolling (hostPositions, ctx.pos, ctx.playing, ctx.n);
 
     ctx.hasWanted = ctx.pos >= 0 && ctx.pos >= (int64_t) latency;
     if (ctx.hasWanted)

@@ -2,6 +2,7 @@
 #include "send/ZQRSendEditor.h"
 
 #include "bridge/AudioBridge.h"
+#include "bridge/HostPositions.h"
 #include "send/SendParameters.h"
 
 #include <cmath>
@@ -87,6 +88,9 @@ void ZQRSendProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     staleSamples = 0;
 
     setLatencySamples (latency);
+    hostPositions = audiobridge::thisHostsPositions();
+    hostPositionShift = audiobridge::hostPositionShift (hostPositions, latency);
+    rolling = {};
 
     currentRate = sampleRate > 0.0 ? sampleRate : kFallbackRate;
     lagLength = sampleRate > 0.0 ? juce::jmax ((int) std::ceil (0.2 * sampleRate), 1) + 1 : 9601;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/HostPositions.h"
 #include "dsp/ZQRBandCompressor.h"
 #include "send/RemoteSettings.h"
 
@@ -139,6 +140,10 @@ private:
 
     double currentRate = 48000.0;
     int latency = 0;
+    // How the host places blocks on its timeline (see bridge/HostPositions.h).
+    audiobridge::HostPositions hostPositions = audiobridge::HostPositions::ofInput;
+    int hostPositionShift = 0;               // added to the host's positions to reach the input's
+    audiobridge::RollingTimeline rolling;    // audio thread
     int delayLength = 0;
     int lagLength = 1;
     int preparedBlockSize = 0;

@@ -15,7 +15,8 @@ struct HostTimeline
     std::optional<double> bpm;   // tempo, when the host reports one
 };
 
-inline HostTimeline readHostTimeline (juce::AudioPlayHead* playHead)
+// `positionShift` is added to the host's position (see bridge/HostPositions.h).
+inline HostTimeline readHostTimeline (juce::AudioPlayHead* playHead, int positionShift)
 {
     HostTimeline timeline;
     if (playHead == nullptr)
@@ -24,7 +25,7 @@ inline HostTimeline readHostTimeline (juce::AudioPlayHead* playHead)
     if (! info.hasValue())
         return timeline;
     if (const auto samples = info->getTimeInSamples(); samples.hasValue())
-        timeline.position = *samples;
+        timeline.position = *samples + positionShift;
     timeline.playing = info->getIsPlaying();
     if (const auto bpm = info->getBpm(); bpm.hasValue())
         timeline.bpm = *bpm;

@@ -1,6 +1,7 @@
 #include "sum/ZQRSumProcessor.h"
 
 #include "bridge/AudioBridge.h"
+#include "bridge/HostPositions.h"
 #include "prefs/ZQRUpdateCheck.h"
 #include "sum/SumBus.h"
 #include "sum/SumParameters.h"
@@ -59,6 +60,9 @@ void ZQRSumProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
     engine.prepare (newSampleRate, maximumBlockSize, settings.stereoLink);
     readLag = 2 * maximumBlockSize;
     setLatencySamples (4 * maximumBlockSize);
+    hostPositions = audiobridge::thisHostsPositions();
+    hostPositionShift = audiobridge::hostPositionShift (hostPositions, 4 * maximumBlockSize);
+    rolling = {};
 }
 
 void ZQRSumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -73,7 +77,8 @@ void ZQRSumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (buffer.getNumSamples() == 0 || mySlot < 0)
         return;
 
-    const auto timeline = zqrsum::readHostTimeline (getPlayHead());
+    auto timeline = zqrsum::readHostTimeline (getPlayHead(), hostPositionShift);
+    timeline.playing = rolling.isRolling (hostPositions, timeline.position, timeline.playing, buffer.getNumSamples());
     zqrsum::SumEngine::BlockContext context;
     context.mySlot = mySlot;
     context.ownsGlobalSlot = ownsGlobalSlot;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/HostPositions.h"
 #include "sum/SumEngine.h"
 #include "sum/SumSettings.h"
 #include "sum/SumStatus.h"
@@ -62,6 +63,10 @@ private:
     int mySlot = -1;
     bool ownsGlobalSlot = false;
     int readLag = 0;
+    // How the host places blocks on its timeline (see bridge/HostPositions.h).
+    audiobridge::HostPositions hostPositions = audiobridge::HostPositions::ofInput;
+    int hostPositionShift = 0;               // added to the host's positions to reach the input's
+    audiobridge::RollingTimeline rolling;    // audio thread
     bool updateCheckStarted = false;
     zqrsum::SumEngine engine;
 

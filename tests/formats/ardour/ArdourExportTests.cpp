@@ -23,7 +23,6 @@ constexpr int kClickSample = 150000;
 constexpr double kThresholdDb = -30.0;
 constexpr int kWindow = 2400;   // 50 ms
 constexpr int kArdourAttempts = 8;
-constexpr int kSettleSamples = 9600;   // the Sum's release time, 200 ms
 
 struct Format
 {
@@ -231,68 +230,71 @@ TEST_P (ArdourExport, SameGroupReductionsAndAlignmentAsZqrRender)
     ASSERT_EQ (run (std::string (ZQR_PRIVATE_SHM) + " " + ZQR_RENDER + " -q --bus 0 --block " + std::to_string (kBlock) + " --sum threshold="
                     + std::to_string (kThresholdDb) + stemArgs + " -o " + quoted (zqrOut)), 0);
 
-    // Per track, per 50 ms window: the same reduction as zqr-render within 0.1 dB, from the end
-    // of the head on. The head is the first stretch of the timeline as long as the Sends'
-    // latency in Ardour: Ardour gives a latent plug-in the timeline position of its output,
-    // so the audio of the head arrives at negative positions, which the bridge refuses; the
-    // group has no decision for it there (see the figures printed for it). The Sum's detector
-    // then starts from silence, so its envelope settles for one release time (200 ms) after.
-    const int latency = dir.getChildFile ("send-latency.txt").loadFileAsString().getIntValue();
-    ASSERT_GT (latency, 0);
-    const int firstWindow = (latency + kSettleSamples) / kWindow + 1;
-    double worst = 0.0;
-    for (int k = 1; k <= 3; ++k)
+    // Per track, per 50 ms window: the same reduction as zqr-render within 0.1 dB, for both
+    // processed exports (plug-ins active since they were added, and after Ardour deactivated
+    // and re-activated them). The first window is printed, not judged: Ardour's instances run
+    // long before the export, zqr-render's start with it, and the group's first 15 ms differ
+    // by up to about 1 dB. After a re-activation with a long latency (LV2: 32768 samples),
+    // Ardour 7.3 exports silence for the first `latency` samples although the plug-ins deliver
+    // the audio there, and the group's reduction then builds up again as from a fresh start;
+    // that take is judged from 400 ms after the silence.
+    const auto latency = dir.getChildFile ("send-latency.txt").loadFileAsString().getIntValue();
+    std::printf ("%s: the Sends' latency in Ardour is %d samples\n", format.name, latency);
+    for (const auto* take : { "wet-added", "wet-reactivated" })
     {
-        SCOPED_TRACE ("track " + std::to_string (k));
-        const auto dry = readWav (dir.getChildFile ("export/dry" + juce::String (k) + ".wav"));
-        const auto wet = readWav (dir.getChildFile ("export/wet" + juce::String (k) + ".wav"));
-        const auto in = readWav (zqrIn.getChildFile ("stem" + juce::String (k) + ".wav"));
-        const auto out = readWav (zqrOut.getChildFile ("stem" + juce::String (k) + ".wav"));
-        ASSERT_GE (dry.getNumSamples(), length - kBlock);
-        ASSERT_GE (wet.getNumSamples(), length - kBlock);
-        ASSERT_GE (out.getNumSamples(), length - kBlock);
-
-        double worstHere = 0.0, sumArdour = 0.0, sumRender = 0.0, maxReduction = 0.0, worstHead = 0.0;
-        int windows = 0, worstWindow = -1;
-        for (int w = 0; (w + 1) * kWindow <= std::min ({ dry.getNumSamples(), wet.getNumSamples(), out.getNumSamples() }); ++w)
+        SCOPED_TRACE (take);
+        const int firstJudged = std::string (take) == "wet-added" || latency <= kWindow ? 1 : (latency + 19200) / kWindow + 1;
+        for (int k = 1; k <= 3; ++k)
         {
-            const int at = w * kWindow;
-            if (windowDb (dry, at) < -60.0)
-                continue;
-            const double ardour = windowDb (dry, at) - windowDb (wet, at);
-            const double render = windowDb (in, at) - windowDb (out, at);
-            const double diff = std::abs (ardour - render);
-            if (w < firstWindow)
-            {
-                worstHead = std::max (worstHead, diff);
-                continue;
-            }
-            if (diff > worstHere)
-            {
-                worstHere = diff;
-                worstWindow = w;
-            }
-            sumArdour += ardour;
-            sumRender += render;
-            maxReduction = std::max (maxReduction, render);
-            ++windows;
-        }
-        std::printf ("%s track %d: %d windows after the %d-sample head and 200 ms, mean reduction Ardour %.3f dB, zqr-render "
-                     "%.3f dB, max %.2f dB, worst difference %.4f dB (window %d); in the head up to %.2f dB\n",
-                     format.name, k, windows, latency, sumArdour / windows, sumRender / windows, maxReduction,
-                     worstHere, worstWindow, worstHead);
-        EXPECT_GT (windows, 100);
-        EXPECT_GT (maxReduction, 2.0) << "the group must compress";
-        EXPECT_LE (worstHere, 0.1);
-        worst = std::max (worst, worstHere);
-    }
+            SCOPED_TRACE ("track " + std::to_string (k));
+            const auto dry = readWav (dir.getChildFile ("export/dry" + juce::String (k) + ".wav"));
+            const auto wet = readWav (dir.getChildFile ("export/" + juce::String (take) + juce::String (k) + ".wav"));
+            const auto in = readWav (zqrIn.getChildFile ("stem" + juce::String (k) + ".wav"));
+            const auto out = readWav (zqrOut.getChildFile ("stem" + juce::String (k) + ".wav"));
+            ASSERT_GE (dry.getNumSamples(), length - kBlock);
+            ASSERT_GE (wet.getNumSamples(), length - kBlock);
+            ASSERT_GE (out.getNumSamples(), length - kBlock);
 
-    // Sample alignment: the click comes out where it does in the dry export.
-    const auto dryClick = loudestStep (readWav (dir.getChildFile ("export/dry" + juce::String (kClickTrack) + ".wav")));
-    const auto wetClick = loudestStep (readWav (dir.getChildFile ("export/wet" + juce::String (kClickTrack) + ".wav")));
-    std::printf ("%s click: dry export sample %d, processed export sample %d; worst window difference %.4f dB\n",
-                 format.name, dryClick, wetClick, worst);
-    EXPECT_EQ (wetClick, dryClick);
+            double worst = 0.0, sumArdour = 0.0, sumRender = 0.0, maxReduction = 0.0, unjudged = 0.0;
+            int windows = 0, worstWindow = -1;
+            for (int w = 0; (w + 1) * kWindow <= std::min ({ dry.getNumSamples(), wet.getNumSamples(), out.getNumSamples() }); ++w)
+            {
+                const int at = w * kWindow;
+                if (windowDb (dry, at) < -60.0)
+                    continue;
+                const double ardour = windowDb (dry, at) - windowDb (wet, at);
+                const double render = windowDb (in, at) - windowDb (out, at);
+                const double diff = std::abs (ardour - render);
+                if (w < firstJudged)
+                {
+                    unjudged = std::max (unjudged, diff);
+                    continue;
+                }
+                if (diff > worst)
+                {
+                    worst = diff;
+                    worstWindow = w;
+                }
+                sumArdour += ardour;
+                sumRender += render;
+                maxReduction = std::max (maxReduction, render);
+                ++windows;
+            }
+            std::printf ("%s %s track %d: %d windows from window %d, mean reduction Ardour %.3f dB, zqr-render %.3f dB, "
+                         "max %.2f dB, worst difference %.4f dB (window %d); before window %d up to %.2f dB\n",
+                         format.name, take, k, windows, firstJudged, sumArdour / std::max (windows, 1),
+                         sumRender / std::max (windows, 1), maxReduction, worst, worstWindow, firstJudged, unjudged);
+            EXPECT_GT (windows, 100);
+            EXPECT_GT (maxReduction, 2.0) << "the group must compress";
+            EXPECT_LE (worst, 0.1);
+        }
+
+        // Sample alignment: the click comes out where it does in the dry export.
+        const auto dryClick = loudestStep (readWav (dir.getChildFile ("export/dry" + juce::String (kClickTrack) + ".wav")));
+        const auto wetClick = loudestStep (readWav (dir.getChildFile ("export/" + juce::String (take) + juce::String (kClickTrack) + ".wav")));
+        std::printf ("%s %s click: dry export sample %d, processed export sample %d\n", format.name, take, dryClick, wetClick);
+        EXPECT_EQ (wetClick, dryClick);
+    }
 
     if (! HasFailure())
         dir.deleteRecursively();

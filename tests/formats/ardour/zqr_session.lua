@@ -167,11 +167,13 @@ local function export_session ()
 		log ("exported", name)
 	end
 
-	-- Processed first, with the plug-ins active since they were added (after Ardour
-	-- deactivated and re-activated them, the VST3 group stopped compressing: an open fault).
-	for k = 1, 3 do solo_only (k); export ("wet" .. k) end
+	-- Processed with the plug-ins active since they were added, dry with them deactivated,
+	-- and processed again after Ardour re-activated them.
+	for k = 1, 3 do solo_only (k); export ("wet-added" .. k) end
 	set_plugins_active (false)
 	for k = 1, 3 do solo_only (k); export ("dry" .. k) end
+	set_plugins_active (true)
+	for k = 1, 3 do solo_only (k); export ("wet-reactivated" .. k) end
 
 	mark ("done")
 	log ("done")

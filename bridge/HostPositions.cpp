@@ -1,0 +1,66 @@
+#include "bridge/HostPositions.h"
+
+#include <atomic>
+#include <cctype>
+#include <climits>
+#include <string>
+
+#include <unistd.h>
+
+namespace audiobridge
+{
+namespace
+{
+bool containsNoCase (std::string_view text, std::string_view word) noexcept
+{
+    if (word.size() > text.size())
+        return false;
+    for (size_t i = 0; i + word.size() <= text.size(); ++i)
+    {
+        size_t k = 0;
+        while (k < word.size() && std::tolower ((unsigned char) text[i + k]) == word[k])
+            ++k;
+        if (k == word.size())
+            return true;
+    }
+    return false;
+}
+
+std::string executablePath()
+{
+    char path[PATH_MAX];
+    const auto n = ::readlink ("/proc/self/exe", path, sizeof (path) - 1);
+    return n > 0 ? std::string (path, (size_t) n) : std::string();
+}
+
+// -1 until read, then the HostPositions value (main-thread writes, any thread reads).
+std::atomic<int> cachedKind { -1 };
+} // namespace
+
+HostPositions hostPositionsOf (std::string_view executablePath) noexcept
+{
+    const auto slash = executablePath.rfind ('/');
+    const auto program = slash == std::string_view::npos ? executablePath : executablePath.substr (slash + 1);
+    const auto folder = slash == std::string_view::npos ? std::string_view() : executablePath.substr (0, slash);
+    // Ardour's programs ("ardour8", "ardour-8.12.0", its headless "luasession" under its
+    // own lib folder) and Mixbus, which is built on it.
+    const bool ardour = containsNoCase (program, "ardour") || containsNoCase (program, "mixbus")
+                        || (program == "luasession" && (containsNoCase (folder, "ardour") || containsNoCase (folder, "mixbus")));
+    return ardour ? HostPositions::ofOutput : HostPositions::ofInput;
+}
+
+HostPositions thisHostsPositions()
+{
+    auto kind = cachedKind.load (std::memory_order_acquire);
+    if (kind < 0)
+    {
+        kind = (int) hostPositionsOf (executablePath());
+        int expected = -1;
+        if (! cachedKind.compare_exchange_strong (expected, kind, std::memory_order_acq_rel))
+            kind = expected;
+    }
+    return (HostPositions) kind;
+}
+
+void setHostPositionsForTesting (HostPositions kind) { cachedKind.store ((int) kind, std::memory_order_release); }
+} // namespace audiobridge
