@@ -3,8 +3,7 @@
 // session arrive in a pre-roll the host reports as stopped, at negative positions. This
 // program's name contains "ardour", which is how the plug-ins recognise such a host.
 
-#include "bridge/AudioBridge.h"
-#include "bridge/SlotConventions.h"
+#include "tests/formats/BridgePositions.h"
 #include "tests/formats/host/Lv2TestHost.h"
 #include "tests/formats/host/Vst3TestHost.h"
 #include "tests/plugin/GroupScenario.h"
@@ -13,32 +12,6 @@
 
 using namespace zqrtest;
 
-namespace
-{
-struct Ends
-{
-    std::vector<int64_t> sends;
-    int64_t sum = -1;
-};
-
-Ends readEnds()
-{
-    Ends out;
-    for (int j = 0; j < audiobridge::kNumSlots; ++j)
-    {
-        float p[audiobridge::kNumParams] {};
-        int64_t end = -1;
-        if (j == audiobridge::kGlobalSlot || ! audiobridge::getSlotInfo (j, nullptr, p, audiobridge::kNumParams)
-            || ! audiobridge::getSlotWriteEnd (j, &end))
-            continue;
-        if (slotconv::isSumRole (p[0]))
-            out.sum = end;
-        else if (slotconv::isSendRole (p[0]))
-            out.sends.push_back (end);
-    }
-    return out;
-}
-} // namespace
 
 // A VST3 Send (loud), an LV2 Send (quiet) and a CLAP Sum from the session's first sample: the
 // bridge holds the input's positions from the first block, and the quiet track is pulled down
@@ -82,12 +55,12 @@ TEST (ArdourPositions, GroupPlacesTheSessionStartAndCompressesFromItsFirstSample
                 transport.flags &= ~(uint32_t) CLAP_TRANSPORT_IS_PLAYING;
             ASSERT_EQ (blockSum.run (sum, &transport), CLAP_PROCESS_CONTINUE);
 
-            const auto ends = readEnds();
-            ASSERT_EQ (ends.sends.size(), 2u);
-            for (auto end : ends.sends)
+            const auto ends = readBridgePositions();
+            ASSERT_EQ (ends.sendEnds.size(), 2u);
+            for (auto end : ends.sendEnds)
                 ASSERT_EQ (end, input + (int64_t) group::kBlock) << "a Send's block end, block " << i;
             if (i >= 2)
-                ASSERT_EQ (ends.sum, input + (int64_t) group::kBlock - 2 * (int64_t) group::kBlock) << "the Sum's read window, block " << i;
+                ASSERT_EQ (ends.sumEnd, input + (int64_t) group::kBlock - 2 * (int64_t) group::kBlock) << "the Sum's read window, block " << i;
 
             if (host >= 0 && host < 2400)
                 firstWindow.add (blockQuiet);

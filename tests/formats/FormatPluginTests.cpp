@@ -3,6 +3,7 @@
 
 #include "bridge/AudioBridge.h"
 #include "bridge/SlotConventions.h"
+#include "tests/formats/BridgePositions.h"
 #include "tests/formats/host/Lv2TestHost.h"
 #include "tests/formats/host/Vst3TestHost.h"
 #include "tests/plugin/GroupScenario.h"
@@ -243,31 +244,6 @@ TEST_P (FormatDeliverable, StateRoundTripPerFormat)
 INSTANTIATE_TEST_SUITE_P (Deliverables, FormatDeliverable, ::testing::Values (&kSend, &kSum),
                           [] (const auto& info) { return std::string (info.param == &kSend ? "Send" : "Sum"); });
 
-namespace
-{
-struct BridgePositions
-{
-    std::vector<int64_t> sendEnds;
-    int64_t sumEnd = -1;
-};
-
-BridgePositions readBridgePositions()
-{
-    BridgePositions out;
-    for (int j = 0; j < audiobridge::kNumSlots; ++j)
-    {
-        float p[audiobridge::kNumParams] {};
-        int64_t end = -1;
-        if (! audiobridge::getSlotInfo (j, nullptr, p, audiobridge::kNumParams) || ! audiobridge::getSlotWriteEnd (j, &end))
-            continue;
-        if (j != audiobridge::kGlobalSlot && slotconv::isSumRole (p[0]))
-            out.sumEnd = end;
-        else if (slotconv::isSendRole (p[0]))
-            out.sendEnds.push_back (end);
-    }
-    return out;
-}
-} // namespace
 
 // A VST3 Send (loud), an LV2 Send (quiet) and a CLAP Sum on one Bus: one group. Each format
 // gets the same timeline through its own interface; the bridge shows where each instance
