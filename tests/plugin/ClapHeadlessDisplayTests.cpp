@@ -1,25 +1,20 @@
 // Headless hosts (render servers, scanners, containers): nothing of ours may connect to an X
 // display before the host asks for an editor, since Xlib ends the whole process when a
 // display it is connected to goes away. DISPLAY points at a socket this test listens on and
-// every connection to it is counted.
+// every connection to it is counted (tests/support/DisplayTrap.h).
 
 #include "tests/plugin/GroupScenario.h"
 #include "tests/plugin/Watchdog.h"
+#include "tests/support/DisplayTrap.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,71 +23,6 @@ using namespace zqrtest;
 namespace
 {
 const char* kChildVariable = "ZQR_HEADLESS_GUI_CHILD";
-
-// An X display that is only a listening socket: Xlib connects to the abstract socket of
-// ":N" first on Linux, so nothing is written to /tmp. Every connection is counted and closed
-// at once, so a client fails fast instead of waiting for a server's greeting.
-class DisplayTrap
-{
-public:
-    DisplayTrap()
-    {
-        for (int n = 900 + (int) (getpid() % 50); n < 1000 && fd < 0; ++n)
-        {
-            const auto s = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            sockaddr_un addr {};
-            addr.sun_family = AF_UNIX;
-            const auto path = "/tmp/.X11-unix/X" + std::to_string (n);
-            std::memcpy (addr.sun_path + 1, path.c_str(), path.size());
-            const auto len = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + path.size());
-            if (::bind (s, reinterpret_cast<sockaddr*> (&addr), len) == 0 && ::listen (s, 16) == 0)
-            {
-                fd = s;
-                display = ":" + std::to_string (n);
-            }
-            else
-            {
-                ::close (s);
-            }
-        }
-        if (fd >= 0)
-            acceptor = std::thread ([this] { run(); });
-    }
-
-    ~DisplayTrap()
-    {
-        stopping = true;
-        if (acceptor.joinable())
-            acceptor.join();
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-    bool ok() const { return fd >= 0; }
-    int connections() const { return accepted.load(); }
-
-    std::string display;
-
-private:
-    void run()
-    {
-        while (! stopping)
-        {
-            pollfd p { fd, POLLIN, 0 };
-            if (::poll (&p, 1, 10) > 0)
-                for (int c; (c = ::accept (fd, nullptr, nullptr)) >= 0;)
-                {
-                    ::close (c);
-                    ++accepted;
-                }
-        }
-    }
-
-    int fd = -1;
-    std::atomic<bool> stopping { false };
-    std::atomic<int> accepted { 0 };
-    std::thread acceptor;
-};
 
 struct HeadlessCase
 {

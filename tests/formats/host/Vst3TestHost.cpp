@@ -265,7 +265,7 @@ std::string Vst3Instance::text (uint32_t id, double normalized) const
 
 double Vst3Instance::normalized (uint32_t id) const { return impl->controller->getParamNormalized (id); }
 
-bool Vst3Instance::activate (double sampleRate, int32_t maxBlock)
+bool Vst3Instance::activate (double sampleRate, int32_t maxBlock, bool startProcessing)
 {
     impl->rate = sampleRate;
     Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
@@ -277,7 +277,8 @@ bool Vst3Instance::activate (double sampleRate, int32_t maxBlock)
         return false;
     if (impl->component->setActive (true) != kResultOk)
         return false;
-    impl->processor->setProcessing (true);
+    if (startProcessing)
+        impl->processor->setProcessing (true);
     impl->active = true;
     return true;
 }
@@ -293,19 +294,11 @@ void Vst3Instance::deactivate()
 
 uint32_t Vst3Instance::latency() const { return impl->processor->getLatencySamples(); }
 
-bool Vst3Instance::process (const float* const* in, float* const* out, int32_t frames, int64_t position, bool playing,
-                            const std::vector<std::pair<uint32_t, double>>& changes)
+namespace
 {
-    Changes paramChanges;
-    for (auto& c : changes)
-        paramChanges.queues.emplace_back (c.first, c.second);
-
-    Vst::ProcessContext context {};
-    context.state = (playing ? Vst::ProcessContext::kPlaying : 0) | Vst::ProcessContext::kTempoValid;
-    context.sampleRate = impl->rate;
-    context.projectTimeSamples = position;
-    context.tempo = 120.0;
-
+bool processBlock (Vst::IAudioProcessor& processor, const float* const* in, float* const* out, int32_t frames,
+                   Vst::ProcessContext* context, Vst::IParameterChanges* changes)
+{
     Vst::AudioBusBuffers inputs {}, outputs {};
     inputs.numChannels = 2;
     inputs.channelBuffers32 = const_cast<float**> (in);
@@ -320,9 +313,31 @@ bool Vst3Instance::process (const float* const* in, float* const* out, int32_t f
     data.numOutputs = 1;
     data.inputs = &inputs;
     data.outputs = &outputs;
-    data.inputParameterChanges = &paramChanges;
-    data.processContext = &context;
-    return impl->processor->process (data) == kResultOk;
+    data.inputParameterChanges = changes;
+    data.processContext = context;
+    return processor.process (data) == kResultOk;
+}
+} // namespace
+
+bool Vst3Instance::process (const float* const* in, float* const* out, int32_t frames, int64_t position, bool playing,
+                            const std::vector<std::pair<uint32_t, double>>& changes)
+{
+    Changes paramChanges;
+    for (auto& c : changes)
+        paramChanges.queues.emplace_back (c.first, c.second);
+
+    Vst::ProcessContext context {};
+    context.state = (playing ? Vst::ProcessContext::kPlaying : 0) | Vst::ProcessContext::kTempoValid;
+    context.sampleRate = impl->rate;
+    context.projectTimeSamples = position;
+    context.tempo = 120.0;
+    return processBlock (*impl->processor, in, out, frames, &context, &paramChanges);
+}
+
+bool Vst3Instance::processWithoutContext (const float* const* in, float* const* out, int32_t frames)
+{
+    Changes none;
+    return processBlock (*impl->processor, in, out, frames, nullptr, &none);
 }
 
 bool Vst3Instance::saveState (std::vector<uint8_t>& bytes) const
@@ -344,4 +359,6 @@ bool Vst3Instance::loadState (const std::vector<uint8_t>& bytes)
     impl->controller->setComponentState (&forController);
     return true;
 }
+
+void* Vst3Instance::editController() const { return impl->controller; }
 }

@@ -57,7 +57,8 @@ namespace zqrtest
         std::string text (uint32_t id, double normalized) const;
         double normalized (uint32_t id) const;
 
-        bool activate (double sampleRate, int32_t maxBlock);
+        // startProcessing false: active but never told to start, as some hosts leave it.
+        bool activate (double sampleRate, int32_t maxBlock, bool startProcessing = true);
         void deactivate();
         uint32_t latency() const;
 
@@ -65,9 +66,13 @@ namespace zqrtest
         // are applied at the block's first sample.
         bool process (const float* const* in, float* const* out, int32_t frames, int64_t position, bool playing,
                       const std::vector<std::pair<uint32_t, double>>& changes = {});
+        // One stereo block with no process context at all: a host without a transport.
+        bool processWithoutContext (const float* const* in, float* const* out, int32_t frames);
 
         bool saveState (std::vector<uint8_t>& bytes) const;
         bool loadState (const std::vector<uint8_t>& bytes);
+
+        void* editController() const;   // Steinberg::Vst::IEditController*, for editor hosts
 
     private:
         struct Impl;

@@ -1,0 +1,203 @@
+// The LV2 and VST3 editors of both plug-ins, embedded the way hosts of each format do it,
+// under Xvfb: the editor reports its size, shows itself in the host's window with its
+// backplate painted, goes away cleanly and opens again at the interface scale the user chose.
+
+#include "plugin/artwork/BinaryData.h"
+#include "tests/formats/host/Lv2UiTestHost.h"
+#include "tests/formats/host/Vst3EditorHost.h"
+#include "tests/formats/host/Vst3TestHost.h"
+#include "tests/plugin/GroupScenario.h"
+#include "tests/plugin/host/X11TestWindow.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using namespace zqrtest;
+
+namespace
+{
+enum class Format { vst3, lv2 };
+
+struct EditorCase
+{
+    const char* name;
+    Format format;
+    const char* bundle;
+    const char* prefsPrefix;
+    int width, height;           // at the default interface scale (0.5)
+    int widthAt06, heightAt06;   // as the CLAP editor at 0.6
+    const char* backplate;       // the embedded artwork the editor paints first
+};
+
+const EditorCase kCases[] = {
+    { "Vst3Send", Format::vst3, ZQR_SEND_VST3, "send", 280, 872, 336, 1046, "backplate_send_png" },
+    { "Vst3Sum", Format::vst3, ZQR_SUM_VST3, "sum", 840, 755, 1008, 906, "backplate_sum_png" },
+    { "Lv2Send", Format::lv2, ZQR_SEND_LV2, "send", 280, 872, 336, 1046, "backplate_send_png" },
+    { "Lv2Sum", Format::lv2, ZQR_SUM_LV2, "sum", 840, 755, 1008, 906, "backplate_sum_png" },
+};
+
+Vst3Module& vst3Module (const char* bundle)
+{
+    static std::map<std::string, std::unique_ptr<Vst3Module>> modules;
+    auto& m = modules[bundle];
+    if (m == nullptr)
+        m = std::make_unique<Vst3Module> (bundle);
+    return *m;
+}
+
+// One open editor, whichever format: its size as the host learnt it, and the host's loop.
+struct OpenEditor
+{
+    int width = 0, height = 0;
+    std::function<void (int)> pump;
+};
+
+template <typename Pred>
+bool pumpUntil (const OpenEditor& e, Pred pred, int timeoutMs = 5000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20)
+    {
+        if (pred())
+            return true;
+        e.pump (20);
+    }
+    return pred();
+}
+
+// Share of the window's pixels that show the backplate where it lies, scaled to the window:
+// controls cover part of it, a blank or black window matches little of it.
+double backplateShare (const std::vector<unsigned char>& rgb, int width, int height, const EditorCase& c)
+{
+    int bytes = 0;
+    const auto* data = BinaryData::getNamedResource (c.backplate, bytes);
+    auto plate = juce::ImageFileFormat::loadFrom (data, (size_t) bytes);
+    if (! plate.isValid())
+        return 0.0;
+    plate = plate.rescaled (width, height, juce::Graphics::highResamplingQuality);
+    const juce::Image::BitmapData pixels (plate, juce::Image::BitmapData::readOnly);
+    int near = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto expected = pixels.getPixelColour (x, y);
+            const auto* got = rgb.data() + ((size_t) y * (size_t) width + (size_t) x) * 3;
+            const int d = std::max ({ std::abs (got[0] - expected.getRed()), std::abs (got[1] - expected.getGreen()),
+                                      std::abs (got[2] - expected.getBlue()) });
+            near += d <= 24 ? 1 : 0;
+        }
+    return (double) near / ((double) width * height);
+}
+
+class FormatEditor : public ::testing::TestWithParam<EditorCase>
+{
+protected:
+    static void SetUpTestSuite() { group::isolateUserSettings(); }
+
+    // The editor's own window under ours, at the size the host was told, painted: more than
+    // a few colours, and mostly the backplate.
+    void expectShownAndPainted (X11TestWindow& parent, const OpenEditor& editor, const std::string& shot)
+    {
+        XWindowId child = 0;
+        ASSERT_TRUE (pumpUntil (editor, [&] { return (child = parent.pluginWindow()) != 0; })) << "no editor window";
+        int cw = 0, ch = 0;
+        EXPECT_TRUE (pumpUntil (editor, [&] { return parent.geometry (child, cw, ch) && cw == editor.width && ch == editor.height; }))
+            << "editor window " << cw << "x" << ch;
+        editor.pump (600);
+
+        std::vector<unsigned char> rgb;
+        int w = 0, h = 0, colours = 0;
+        ASSERT_TRUE (parent.capture (child, rgb, w, h, &colours));
+        const auto png = outputDir() + "/" + shot + ".png";
+        parent.screenshot (child, png, colours);
+        EXPECT_GT (colours, 8) << "the editor window looks blank: " << png;
+        EXPECT_GT (backplateShare (rgb, w, h, GetParam()), 0.75) << "the backplate is not what shows: " << png;
+    }
+};
+} // namespace
+
+TEST_P (FormatEditor, ShowsTheBackplateClosesAndReopensAtTheChosenScale)
+{
+    const auto& c = GetParam();
+    X11TestWindow parent (100, 100);   // first: installs the X error handler before JUCE connects
+    ASSERT_TRUE (parent.ok()) << "no X display (run under Xvfb)";
+
+    if (c.format == Format::vst3)
+    {
+        auto& module = vst3Module (c.bundle);
+        ASSERT_TRUE (module.ok()) << module.error;
+        Vst3Instance instance (module);
+        ASSERT_TRUE (instance.ok()) << instance.error;
+
+        for (const bool chosenScale : { false, true })
+        {
+            SCOPED_TRACE (chosenScale ? "reopened at 0.6" : "first open");
+            if (chosenScale)
+                group::writeUserSettings (std::string ("  <VALUE name=\"") + c.prefsPrefix + "_uiScale\" val=\"0.6\"/>\n");
+            {
+                Vst3EditorHost view (instance);
+                ASSERT_TRUE (view.ok()) << "createView (\"editor\") gave nothing";
+                EXPECT_TRUE (view.supportsX11EmbedWindow());
+
+                OpenEditor editor;
+                editor.pump = [&] (int ms) { view.runLoop (ms); };
+                ASSERT_TRUE (view.size (editor.width, editor.height));
+                EXPECT_EQ (editor.width, chosenScale ? c.widthAt06 : c.width);
+                EXPECT_EQ (editor.height, chosenScale ? c.heightAt06 : c.height);
+                parent.resize (editor.width, editor.height);
+                view.onResize = [&] (int w, int h) { parent.resize (w, h); };
+
+                ASSERT_TRUE (view.attach (parent.window));
+                EXPECT_GT (view.registeredFds(), 0u) << "the editor must run on the host's loop";
+                expectShownAndPainted (parent, editor, std::string ("format-editor-") + c.name + (chosenScale ? "-0.6" : ""));
+                EXPECT_GT (view.fdCallbacks(), 0);
+                int w = 0, h = 0;
+                ASSERT_TRUE (view.size (w, h));
+                EXPECT_EQ (std::make_pair (w, h), std::make_pair (editor.width, editor.height)) << "the size changed while shown";
+
+                EXPECT_TRUE (view.remove());
+                EXPECT_EQ (view.registeredFds(), 0u) << "fds left on the host's loop after removed()";
+                parent.sync();
+                EXPECT_EQ (parent.pluginWindow(), 0u) << "the editor window outlived removed()";
+            }   // released
+            group::writeUserSettings();
+        }
+    }
+    else
+    {
+        for (const bool chosenScale : { false, true })
+        {
+            SCOPED_TRACE (chosenScale ? "reopened at 0.6" : "first open");
+            if (chosenScale)
+                group::writeUserSettings (std::string ("  <VALUE name=\"") + c.prefsPrefix + "_uiScale\" val=\"0.6\"/>\n");
+            Lv2EditorHost ui (c.bundle, 48000.0);
+            ASSERT_TRUE (ui.ok()) << ui.error;
+            EXPECT_TRUE (ui.hasIdleInterface());
+            ui.onResize = [&] (int w, int h) { parent.resize (w, h); };
+            ASSERT_TRUE (ui.open (parent.window)) << ui.error;
+            ASSERT_NE (ui.widget(), 0u);
+
+            OpenEditor editor;
+            editor.pump = [&] (int ms) { ui.idle (ms); };
+            ASSERT_FALSE (ui.resizeRequests.empty()) << "the UI never told the host its size";
+            std::tie (editor.width, editor.height) = ui.resizeRequests.back();
+            EXPECT_EQ (editor.width, chosenScale ? c.widthAt06 : c.width);
+            EXPECT_EQ (editor.height, chosenScale ? c.heightAt06 : c.height);
+
+            expectShownAndPainted (parent, editor, std::string ("format-editor-") + c.name + (chosenScale ? "-0.6" : ""));
+            EXPECT_EQ (parent.pluginWindow(), ui.widget());
+
+            ui.close();
+            ui.idle (60);
+            parent.sync();
+            EXPECT_EQ (parent.pluginWindow(), 0u) << "the UI's window outlived cleanup";
+            group::writeUserSettings();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Editors, FormatEditor, ::testing::ValuesIn (kCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
