@@ -398,6 +398,8 @@ struct Cell
     Format format;
 };
 
+void PrintTo (const Cell& c, std::ostream* os) { *os << c.row->name << (c.format == Format::vst3 ? " (VST3)" : " (LV2)"); }
+
 std::vector<Cell> cells()
 {
     std::vector<Cell> out;

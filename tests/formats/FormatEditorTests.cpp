@@ -40,6 +40,8 @@ const EditorCase kCases[] = {
     { "Lv2Sum", Format::lv2, ZQR_SUM_LV2, "sum", 840, 755, 1008, 906, "backplate_sum_png" },
 };
 
+void PrintTo (const EditorCase& c, std::ostream* os) { *os << c.name; }
+
 Vst3Module& vst3Module (const char* bundle)
 {
     static std::map<std::string, std::unique_ptr<Vst3Module>> modules;
@@ -168,15 +170,16 @@ TEST_P (FormatEditor, ShowsTheBackplateClosesAndReopensAtTheChosenScale)
     }
     else
     {
+        Lv2EditorHost ui (c.bundle, 48000.0);   // one plug-in instance, its UI opened twice
+        ASSERT_TRUE (ui.ok()) << ui.error;
+        EXPECT_TRUE (ui.hasIdleInterface());
+        ui.onResize = [&] (int w, int h) { parent.resize (w, h); };
         for (const bool chosenScale : { false, true })
         {
             SCOPED_TRACE (chosenScale ? "reopened at 0.6" : "first open");
             if (chosenScale)
                 group::writeUserSettings (std::string ("  <VALUE name=\"") + c.prefsPrefix + "_uiScale\" val=\"0.6\"/>\n");
-            Lv2EditorHost ui (c.bundle, 48000.0);
-            ASSERT_TRUE (ui.ok()) << ui.error;
-            EXPECT_TRUE (ui.hasIdleInterface());
-            ui.onResize = [&] (int w, int h) { parent.resize (w, h); };
+            ui.resizeRequests.clear();
             ASSERT_TRUE (ui.open (parent.window)) << ui.error;
             ASSERT_NE (ui.widget(), 0u);
 

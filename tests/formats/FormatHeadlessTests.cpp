@@ -43,6 +43,8 @@ const HeadlessCase kCases[] = {
     { "Lv2Sum", Format::lv2, ZQR_SUM_LV2 },
 };
 
+void PrintTo (const HeadlessCase& c, std::ostream* os) { *os << c.name; }
+
 // Everything a render host does, short of an editor: parameters read, activation, blocks
 // on a playing timeline, state saved and restored.
 void runHeadlessSession (const HeadlessCase& c)
