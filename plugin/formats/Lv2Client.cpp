@@ -1,11 +1,14 @@
 // JUCE's LV2 client, compiled once per plug-in (its URI is the target's JucePlugin_LV2URI),
 // behind an entry that carries the host's transport position between the blocks the host
-// sends it on (see Lv2PositionCarry.h).
+// sends it on (see Lv2PositionCarry.h) and prepares the client for the host's nominal block
+// (see Lv2BlockLength.h).
 
 #define lv2_descriptor juceClientLv2Descriptor
 #include <juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp>
 #undef lv2_descriptor
 
+#include "plugin/formats/Lv2BlockLength.h"
+#include "plugin/formats/Lv2BlockSplitter.h"
 #include "plugin/formats/Lv2InstanceTable.h"
 #include "plugin/formats/Lv2PositionCarry.h"
 
@@ -20,6 +23,7 @@ struct InstanceExtras
 {
     zqrformats::Lv2PositionCarry carry;
     const LV2_Atom_Sequence* hostInput = nullptr;
+    std::unique_ptr<zqrformats::Lv2BlockSplitter> splitter;   // when the client runs a nominal block
 };
 
 zqrformats::Lv2InstanceTable<InstanceExtras>& instances()
@@ -28,31 +32,54 @@ zqrformats::Lv2InstanceTable<InstanceExtras>& instances()
     return table;
 }
 
-uint32_t sequenceInputPort()
+uint32_t portIndex (juce::lv2_client::PortKind kind)
 {
     using namespace juce::lv2_client;
-    return (uint32_t) PortIndices (kAudioInputs, kAudioOutputs).getPortIndexFor (PortKind::seqInput);
+    return (uint32_t) PortIndices (kAudioInputs, kAudioOutputs).getPortIndexFor (kind);
 }
 
 const LV2_Descriptor& clientDescriptor() { return *juceClientLv2Descriptor (0); }
 
 LV2_Handle instantiate (const LV2_Descriptor* d, double rate, const char* bundle, const LV2_Feature* const* features)
 {
-    auto handle = clientDescriptor().instantiate (d, rate, bundle, features);
+    const auto* map = juce::lv2_client::findMatchingFeatureData<const LV2_URID_Map*> (features, LV2_URID__map);
+    if (map == nullptr)   // the client refuses such hosts itself
+        return clientDescriptor().instantiate (d, rate, bundle, features);
+
+    const zqrformats::Lv2BlockLength blockLength (features, *map);
+    auto handle = clientDescriptor().instantiate (d, rate, bundle, blockLength.features());
     if (handle == nullptr)
         return nullptr;
-    // The client refuses hosts without a URID map, so one is there.
-    const auto* map = juce::lv2_client::findMatchingFeatureData<const LV2_URID_Map*> (features, LV2_URID__map);
-    instances().add (handle, std::make_unique<InstanceExtras> (InstanceExtras { { *map, kSequenceBytes } }));
+    auto extras = std::make_unique<InstanceExtras> (InstanceExtras { { *map, kSequenceBytes }, nullptr, nullptr });
+    if (blockLength.preparedBlock() > 0)
+        extras->splitter = std::make_unique<zqrformats::Lv2BlockSplitter> (*map, blockLength.preparedBlock(), kSequenceBytes);
+    instances().add (handle, std::move (extras));
     return handle;
 }
 
 void connectPort (LV2_Handle handle, uint32_t port, void* data)
 {
-    if (port == sequenceInputPort())
-        if (auto* extras = instances().find (handle))
+    using juce::lv2_client::PortKind;
+    if (auto* extras = instances().find (handle))
+    {
+        if (port == portIndex (PortKind::seqInput))
             extras->hostInput = static_cast<const LV2_Atom_Sequence*> (data);
+        if (extras->splitter != nullptr)
+        {
+            if (port < (uint32_t) (kAudioInputs + kAudioOutputs))
+                extras->splitter->connectAudio (port, static_cast<float*> (data));
+            else if (port == portIndex (PortKind::seqOutput))
+                extras->splitter->connectOutputSequence (static_cast<LV2_Atom_Sequence*> (data));
+        }
+    }
     clientDescriptor().connect_port (handle, port, data);
+}
+
+void runPiece (LV2_Handle handle, InstanceExtras& extras, const LV2_Atom_Sequence* input, uint32_t frames)
+{
+    clientDescriptor().connect_port (handle, portIndex (juce::lv2_client::PortKind::seqInput), const_cast<LV2_Atom_Sequence*> (input));
+    clientDescriptor().run (handle, frames);
+    extras.carry.advance (frames);
 }
 
 void run (LV2_Handle handle, uint32_t frames)
@@ -63,10 +90,20 @@ void run (LV2_Handle handle, uint32_t frames)
         clientDescriptor().run (handle, frames);
         return;
     }
-    const auto* input = extras->carry.sequenceForBlock (extras->hostInput);
-    clientDescriptor().connect_port (handle, sequenceInputPort(), const_cast<LV2_Atom_Sequence*> (input));
-    clientDescriptor().run (handle, frames);
-    extras->carry.advance (frames);
+    if (extras->splitter == nullptr || frames <= extras->splitter->piece())
+    {
+        runPiece (handle, *extras, extras->carry.sequenceForBlock (extras->hostInput), frames);
+        return;
+    }
+    // Longer than the client was prepared for: in pieces, the host's events with the first.
+    extras->splitter->run (
+        frames, portIndex (juce::lv2_client::PortKind::seqOutput),
+        [handle] (uint32_t port, void* data) { clientDescriptor().connect_port (handle, port, data); },
+        [handle, extras] (uint32_t offset, uint32_t n)
+        {
+            runPiece (handle, *extras, offset == 0 ? extras->carry.sequenceForBlock (extras->hostInput)
+                                                   : extras->carry.sequenceForContinuation(), n);
+        });
 }
 
 void cleanup (LV2_Handle handle)

@@ -91,14 +91,17 @@ const LV2_Atom_Sequence* Lv2PositionCarry::forge (const LV2_Atom_Sequence* hostS
 
     LV2_Atom_Forge_Frame sequenceFrame, objectFrame;
     bool ok = lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0) != 0;
-    ok = ok && lv2_atom_forge_frame_time (&forge, 0) != 0;
-    ok = ok && lv2_atom_forge_object (&forge, &objectFrame, 0, timePosition) != 0;
-    ok = ok && lv2_atom_forge_key (&forge, timeFrame) != 0 && lv2_atom_forge_long (&forge, frame) != 0;
-    ok = ok && lv2_atom_forge_key (&forge, timeSpeed) != 0 && lv2_atom_forge_float (&forge, (float) speed) != 0;
-    if (hasBpm)
-        ok = ok && lv2_atom_forge_key (&forge, timeBpm) != 0 && lv2_atom_forge_float (&forge, bpm) != 0;
-    if (ok)
-        lv2_atom_forge_pop (&forge, &objectFrame);
+    if (known)
+    {
+        ok = ok && lv2_atom_forge_frame_time (&forge, 0) != 0;
+        ok = ok && lv2_atom_forge_object (&forge, &objectFrame, 0, timePosition) != 0;
+        ok = ok && lv2_atom_forge_key (&forge, timeFrame) != 0 && lv2_atom_forge_long (&forge, frame) != 0;
+        ok = ok && lv2_atom_forge_key (&forge, timeSpeed) != 0 && lv2_atom_forge_float (&forge, (float) speed) != 0;
+        if (hasBpm)
+            ok = ok && lv2_atom_forge_key (&forge, timeBpm) != 0 && lv2_atom_forge_float (&forge, bpm) != 0;
+        if (ok)
+            lv2_atom_forge_pop (&forge, &objectFrame);
+    }
 
     if (ok && hostSequence != nullptr)
     {

@@ -26,6 +26,10 @@ public:
     // Returns the host's sequence unchanged when ours would not fit.
     const LV2_Atom_Sequence* sequenceForBlock (const LV2_Atom_Sequence* hostSequence);
 
+    // For the later pieces of a block the client runs in pieces: the carried position alone
+    // (an empty sequence when none is known yet).
+    const LV2_Atom_Sequence* sequenceForContinuation() noexcept { return forge (nullptr); }
+
     // After the block ran: advance the carried position by `frames` at the last known speed.
     void advance (uint32_t frames) noexcept;
 

@@ -190,6 +190,47 @@ TEST_P (FormatDeliverable, LatencyIsFourBlocks)
         lv2.process (b.inPtrs.data(), b.outPtrs.data(), (uint32_t) block, 0, true);
         EXPECT_EQ (lv2.latency(), 4.0f * (float) block);
     }
+
+    // LV2 hosts may announce a generous maximum beside the block they run (Ardour: 8192).
+    struct Row { int32_t maximum, nominal, block; };
+    for (const auto& r : { Row { 8192, 256, 256 }, Row { 8192, 64, 64 }, Row { 512, 512, 512 }, Row { 256, 1024, 256 } })
+    {
+        SCOPED_TRACE ("maximum " + std::to_string (r.maximum) + ", nominal " + std::to_string (r.nominal));
+        Lv2Instance lv2 (d().lv2Bundle, 48000.0, r.maximum, false, r.nominal);
+        ASSERT_TRUE (lv2.ok()) << lv2.error;
+        StereoBlock b ((uint32_t) r.block);
+        lv2.process (b.inPtrs.data(), b.outPtrs.data(), (uint32_t) r.block, 0, true);
+        EXPECT_EQ (lv2.latency(), 4.0f * (float) r.block);
+    }
+}
+
+// Blocks longer than the nominal one the LV2 client was prepared for run in pieces: a Send with
+// no Sum delays its track by exactly its latency across blocks of any length.
+TEST (Lv2Send, BlocksLongerThanNominalRunInPieces)
+{
+    group::isolateUserSettings();
+    constexpr int32_t kNominal = 256;
+    Lv2Instance lv2 (kSend.lv2Bundle, 48000.0, 8192, false, kNominal);
+    ASSERT_TRUE (lv2.ok()) << lv2.error;
+    const int64_t latency = 4 * kNominal;
+
+    std::vector<float> input (40000), output;
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.25f * (float) std::sin (0.01 * (double) i) + (i == 12345 ? 0.5f : 0.0f);
+    int64_t pos = 0;
+    for (const uint32_t frames : { 256u, 1000u, 8192u, 17u, 3000u, 257u, 8192u, 8192u, 8192u, 8192u })
+    {
+        StereoBlock b (frames);
+        for (uint32_t i = 0; i < frames; ++i)
+            b.in[0][i] = b.in[1][i] = pos + i < (int64_t) input.size() ? input[(size_t) (pos + i)] : 0.0f;
+        lv2.process (b.inPtrs.data(), b.outPtrs.data(), frames, pos, true);
+        ASSERT_EQ (lv2.latency(), (float) latency);
+        output.insert (output.end(), b.out[0].begin(), b.out[0].end());
+        pos += frames;
+    }
+    ASSERT_GE (output.size(), input.size() + (size_t) latency);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_NEAR (output[i + (size_t) latency], input[i], 1e-6f) << "sample " << i;
 }
 
 // A changed value saved in a format comes back in a new instance of that format.

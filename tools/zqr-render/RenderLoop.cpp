@@ -18,6 +18,8 @@ double threadCpuSeconds()
 }
 
 // Host-side audio buffers of one track: one block per channel, as the plug-in's ports want.
+constexpr int kStoppedBlocksBeforePlay = 4;
+
 struct PortBuffers
 {
     std::vector<std::vector<float>> in, out;
@@ -119,35 +121,51 @@ bool runRender (std::vector<RenderTrack>& tracks, int lengthInSamples, int block
         const auto cpuStart = threadCpuSeconds();
         const auto wallStart = std::chrono::steady_clock::now();
 
-        for (juce::int64 pos = 0; pos < timelineEnd && threadError.isEmpty(); pos += blockSize)
+        int64_t steadyTime = 0;
+        // One block of every track, all with the same transport, as from one play head.
+        const auto runBlock = [&] (const clap_event_transport_t& transport, juce::int64 pos)
         {
-            // Every track of a block sees the same transport, as from one play head.
-            const auto transport = claphost::playingTransport (transportSettings, pos);
-
-            for (size_t k = 0; k < tracks.size(); ++k)
-                buffers[k].fill (tracks[k].input, pos, blockSize);
-
             for (int k : scheduler.nextOrder())
             {
                 auto& t = tracks[(size_t) k];
                 auto& b = buffers[(size_t) k];
                 clap_process_t p {};
-                p.steady_time = pos;
+                p.steady_time = steadyTime;
                 p.frames_count = (uint32_t) blockSize;
                 p.transport = &transport;
                 p.audio_inputs = &b.inBuffer;
                 p.audio_outputs = &b.outBuffer;
                 p.audio_inputs_count = b.in.empty() ? 0 : 1;
                 p.audio_outputs_count = b.out.empty() ? 0 : 1;
-                p.in_events = (pos == 0 && t.firstBlockEvents != nullptr) ? t.firstBlockEvents->list() : claphost::emptyInputEvents();
+                p.in_events = (steadyTime == 0 && t.firstBlockEvents != nullptr) ? t.firstBlockEvents->list() : claphost::emptyInputEvents();
                 p.out_events = claphost::discardingOutputEvents();
 
                 if (! t.instance->process (p))
                 {
                     threadError = t.instance->getLabel() + " reported a processing error at sample " + juce::String (pos);
-                    break;
+                    return;
                 }
             }
+            steadyTime += blockSize;
+        };
+
+        // As in a DAW, the instances run a moment with the transport stopped before it starts:
+        // every Send then knows its Sum's settings from the first sample played.
+        auto stopped = claphost::playingTransport (transportSettings, 0);
+        stopped.flags &= ~(uint32_t) CLAP_TRANSPORT_IS_PLAYING;
+        for (int i = 0; i < kStoppedBlocksBeforePlay && threadError.isEmpty(); ++i)
+        {
+            for (size_t k = 0; k < tracks.size(); ++k)
+                buffers[k].fill (nullptr, 0, blockSize);
+            runBlock (stopped, 0);
+        }
+
+        for (juce::int64 pos = 0; pos < timelineEnd && threadError.isEmpty(); pos += blockSize)
+        {
+            for (size_t k = 0; k < tracks.size(); ++k)
+                buffers[k].fill (tracks[k].input, pos, blockSize);
+
+            runBlock (claphost::playingTransport (transportSettings, pos), pos);
 
             for (size_t k = 0; k < tracks.size(); ++k)
                 buffers[k].collect (tracks[k].output, pos, blockSize, tracks[k].latency);

@@ -230,20 +230,27 @@ TEST_P (ArdourExport, SameGroupReductionsAndAlignmentAsZqrRender)
     ASSERT_EQ (run (std::string (ZQR_PRIVATE_SHM) + " " + ZQR_RENDER + " -q --bus 0 --block " + std::to_string (kBlock) + " --sum threshold="
                     + std::to_string (kThresholdDb) + stemArgs + " -o " + quoted (zqrOut)), 0);
 
-    // Per track, per 50 ms window: the same reduction as zqr-render within 0.1 dB, for both
-    // processed exports (plug-ins active since they were added, and after Ardour deactivated
-    // and re-activated them). The first window is printed, not judged: Ardour's instances run
-    // long before the export, zqr-render's start with it, and the group's first 15 ms differ
-    // by up to about 1 dB. After a re-activation with a long latency (LV2: 32768 samples),
-    // Ardour 7.3 exports silence for the first `latency` samples although the plug-ins deliver
-    // the audio there, and the group's reduction then builds up again as from a fresh start;
-    // that take is judged from 400 ms after the silence.
+    // Per track, per 50 ms window from the session's first sample: the same reduction as
+    // zqr-render within 0.1 dB, for both processed exports (plug-ins active since they were
+    // added, and after Ardour deactivated and re-activated them). Ardour 7.3 has been seen to
+    // export silence for the first `latency` samples after a re-activation although the
+    // plug-ins deliver the audio there (with 32768 samples of latency); the group's reduction
+    // then builds up again as from a fresh start. Such a take is judged from 400 ms after the
+    // silence, and the test says so.
     const auto latency = dir.getChildFile ("send-latency.txt").loadFileAsString().getIntValue();
     std::printf ("%s: the Sends' latency in Ardour is %d samples\n", format.name, latency);
+    EXPECT_EQ (latency, 4 * kBlock) << "four of the engine's blocks, in either format";
     for (const auto* take : { "wet-added", "wet-reactivated" })
     {
         SCOPED_TRACE (take);
-        const int firstJudged = std::string (take) == "wet-added" || latency <= kWindow ? 1 : (latency + 19200) / kWindow + 1;
+        const auto silentHead = [&]
+        {
+            const auto wet = readWav (dir.getChildFile ("export/" + juce::String (take) + "1.wav"));
+            return latency > 0 && wet.getNumSamples() >= latency && wet.getMagnitude (0, latency) == 0.0f;
+        }();
+        const int firstJudged = silentHead ? (latency + 19200) / kWindow + 1 : 0;
+        if (silentHead)
+            std::printf ("%s %s: Ardour exported silence for the first %d samples\n", format.name, take, latency);
         for (int k = 1; k <= 3; ++k)
         {
             SCOPED_TRACE ("track " + std::to_string (k));

@@ -92,7 +92,7 @@ struct Lv2Instance::Impl
         auto& u = static_cast<Impl*> (h)->uris;
         return id < u.size() ? u[id].c_str() : nullptr;
     } };
-    int32_t maxBlock = 0, minBlock = 1;
+    int32_t maxBlock = 0, minBlock = 1, nominalBlock = 0;
     float rateOption = 0.0f;
     std::vector<LV2_Options_Option> options;
     LV2_Feature mapF {}, unmapF {}, optionsF {}, boundedF {};
@@ -106,19 +106,24 @@ struct Lv2Instance::Impl
     explicit Impl (const std::string& dir) : bundle (dir) {}
 };
 
-Lv2Instance::Lv2Instance (const std::string& bundleDir, double sampleRate, int32_t maxBlock, bool positionEveryBlock)
+Lv2Instance::Lv2Instance (const std::string& bundleDir, double sampleRate, int32_t maxBlock, bool positionEveryBlock,
+                          int32_t nominalBlock)
     : impl (std::make_unique<Impl> (bundleDir)), everyBlock (positionEveryBlock)
 {
     auto& p = *impl;
     p.maxBlock = maxBlock;
+    p.nominalBlock = nominalBlock;
     p.rateOption = (float) sampleRate;
     const auto m = [this] (const char* u) { return map (u); };
     p.options = {
         { LV2_OPTIONS_INSTANCE, 0, m (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), m (LV2_ATOM__Int), &p.maxBlock },
         { LV2_OPTIONS_INSTANCE, 0, m (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), m (LV2_ATOM__Int), &p.minBlock },
         { LV2_OPTIONS_INSTANCE, 0, m ("http://lv2plug.in/ns/ext/parameters#sampleRate"), sizeof (float), m (LV2_ATOM__Float), &p.rateOption },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
+    if (nominalBlock > 0)
+        p.options.push_back ({ LV2_OPTIONS_INSTANCE, 0, m (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), m (LV2_ATOM__Int),
+                               &p.nominalBlock });
+    p.options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
     p.mapF = { LV2_URID__map, &p.mapFeature };
     p.unmapF = { LV2_URID__unmap, &p.unmapFeature };
     p.optionsF = { LV2_OPTIONS__options, p.options.data() };
@@ -222,6 +227,32 @@ void Lv2Instance::process (const float* const* in, float* const* out, uint32_t f
     }
     p.descriptor->connect_port (handle, 4, p.control.data());
     p.descriptor->run (handle, frames);
+}
+
+std::vector<std::pair<std::string, float>> Lv2Instance::outputParameterChanges()
+{
+    std::vector<std::pair<std::string, float>> changes;
+    const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*> (impl->notify.data());
+    if (seq->atom.type != map (LV2_ATOM__Sequence))
+        return changes;
+    const auto prefix = impl->bundle.uri + ":";
+    LV2_ATOM_SEQUENCE_FOREACH (seq, event)
+    {
+        if (event->body.type != map (LV2_ATOM__Object))
+            continue;
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+        if (object->body.otype != map (LV2_PATCH__Set))
+            continue;
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get (object, map (LV2_PATCH__property), &property, map (LV2_PATCH__value), &value, 0);
+        if (property == nullptr || value == nullptr || value->type != map (LV2_ATOM__Float))
+            continue;
+        const std::string uri = impl->uris[reinterpret_cast<const LV2_Atom_URID*> (property)->body];
+        changes.emplace_back (uri.rfind (prefix, 0) == 0 ? uri.substr (prefix.size()) : uri,
+                              reinterpret_cast<const LV2_Atom_Float*> (value)->body);
+    }
+    return changes;
 }
 
 std::map<std::string, std::string> Lv2Instance::saveState()

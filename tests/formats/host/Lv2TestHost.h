@@ -33,8 +33,10 @@ namespace zqrtest
     public:
         // positionEveryBlock: send time:Position with every block, as many hosts do;
         // otherwise only when the position jumps or the transport starts or stops, all the
-        // LV2 time extension asks of a host.
-        Lv2Instance (const std::string& bundleDir, double sampleRate, int32_t maxBlock, bool positionEveryBlock);
+        // LV2 time extension asks of a host. nominalBlock > 0 also names the block the host
+        // usually runs, as hosts that announce a larger maximum do.
+        Lv2Instance (const std::string& bundleDir, double sampleRate, int32_t maxBlock, bool positionEveryBlock,
+                     int32_t nominalBlock = 0);
         ~Lv2Instance();
 
         bool ok() const { return handle != nullptr; }
@@ -44,6 +46,9 @@ namespace zqrtest
         void process (const float* const* in, float* const* out, uint32_t frames, int64_t position, bool playing,
                       const std::vector<std::pair<std::string, float>>& paramChanges = {});
         float latency() const { return latencyPort; }
+
+        // The parameter changes (ID, plain value) the plug-in reported in the last block.
+        std::vector<std::pair<std::string, float>> outputParameterChanges();
 
         // The state the plug-in stores, by key URI.
         std::map<std::string, std::string> saveState();

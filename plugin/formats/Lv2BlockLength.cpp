@@ -1,0 +1,64 @@
+#include "plugin/formats/Lv2BlockLength.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+
+#include <cstring>
+
+namespace zqrformats
+{
+namespace
+{
+// An integer option's value, or -1 when it is missing or not an integer.
+int64_t integerOption (const LV2_Options_Option* options, LV2_URID key, LV2_URID atomInt, LV2_URID atomLong)
+{
+    for (auto* o = options; o != nullptr && (o->key != 0 || o->value != nullptr); ++o)
+    {
+        if (o->key != key || o->value == nullptr)
+            continue;
+        if (o->type == atomInt && o->size == sizeof (int32_t))
+            return *static_cast<const int32_t*> (o->value);
+        if (o->type == atomLong && o->size == sizeof (int64_t))
+            return *static_cast<const int64_t*> (o->value);
+        return -1;
+    }
+    return -1;
+}
+} // namespace
+
+Lv2BlockLength::Lv2BlockLength (const LV2_Feature* const* hostFeatures, const LV2_URID_Map& map)
+{
+    const LV2_Options_Option* hostOptions = nullptr;
+    for (auto* f = hostFeatures; f != nullptr && *f != nullptr; ++f)
+    {
+        featureList.push_back (*f);
+        if (std::strcmp ((*f)->URI, LV2_OPTIONS__options) == 0)
+            hostOptions = static_cast<const LV2_Options_Option*> ((*f)->data);
+    }
+    featureList.push_back (nullptr);
+    if (hostOptions == nullptr)
+        return;
+
+    const auto m = [&map] (const char* uri) { return map.map (map.handle, uri); };
+    const auto atomInt = m (LV2_ATOM__Int), atomLong = m (LV2_ATOM__Long);
+    const auto maxKey = m (LV2_BUF_SIZE__maxBlockLength);
+    const auto maximum = integerOption (hostOptions, maxKey, atomInt, atomLong);
+    const auto nominalBlock = integerOption (hostOptions, m (LV2_BUF_SIZE__nominalBlockLength), atomInt, atomLong);
+    if (nominalBlock <= 0 || maximum <= 0 || nominalBlock >= maximum)
+        return;
+
+    nominal = (uint32_t) nominalBlock;
+    nominalValue = (int32_t) nominalBlock;
+    for (auto* o = hostOptions; o->key != 0 || o->value != nullptr; ++o)
+    {
+        options.push_back (*o);
+        if (o->key == maxKey)
+            options.back() = { o->context, o->subject, maxKey, sizeof (int32_t), atomInt, &nominalValue };
+    }
+    options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
+    optionsFeature = { LV2_OPTIONS__options, options.data() };
+    for (auto& f : featureList)
+        if (f != nullptr && std::strcmp (f->URI, LV2_OPTIONS__options) == 0)
+            f = &optionsFeature;
+}
+} // namespace zqrformats

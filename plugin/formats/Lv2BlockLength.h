@@ -1,0 +1,35 @@
+#pragma once
+
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace zqrformats
+{
+// JUCE's client prepares the processor for the host's maximum block, and both plug-ins' latency
+// is four prepared blocks. Hosts announce generous maximums (Ardour: 8192 at any engine block,
+// which made the latency 32768 samples), so when the host also names a smaller nominal block,
+// the client is told that one instead; longer blocks are then run in pieces (Lv2BlockSplitter).
+// Made on the host's main thread for one instantiate call.
+class Lv2BlockLength
+{
+public:
+    Lv2BlockLength (const LV2_Feature* const* hostFeatures, const LV2_URID_Map& map);
+
+    // The features to hand the client: the host's own, or a copy whose maximum block is the nominal one.
+    const LV2_Feature* const* features() const noexcept { return featureList.data(); }
+
+    // The block the client prepares for when it is smaller than the host's maximum, else 0.
+    uint32_t preparedBlock() const noexcept { return nominal; }
+
+private:
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature optionsFeature {};
+    std::vector<const LV2_Feature*> featureList;
+    int32_t nominalValue = 0;
+    uint32_t nominal = 0;
+};
+} // namespace zqrformats
