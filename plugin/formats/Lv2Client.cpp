@@ -1,7 +1,8 @@
 // JUCE's LV2 client, compiled once per plug-in (its URI is the target's JucePlugin_LV2URI),
 // behind an entry that carries the host's transport position between the blocks the host
 // sends it on (see Lv2PositionCarry.h) and prepares the client for the host's nominal block
-// (see Lv2BlockLength.h).
+// (see Lv2BlockLength.h). JUCE's message-thread header is this build's copy (see
+// JuceClientPatches.cmake).
 
 #define lv2_descriptor juceClientLv2Descriptor
 #include <juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp>

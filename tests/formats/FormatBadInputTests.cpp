@@ -308,7 +308,7 @@ const Misbehaviour kCases[] = {
           int64_t pos = 0;
           for (int32_t frames : { 1024, 4096, 257, 8192, 256, 3000 })
               g.play (pos, 2, frames);
-      }, { Format::lv2 } },   // VST3 left out: JUCE's client copies such a block into buffers sized for the announced one
+      }, kBoth },
     { "zero-length blocks", [] (Group& g) {
           g.activate (kRate, kMaxFrames);
           int64_t pos = 0;

@@ -86,11 +86,9 @@ protected:
 };
 } // namespace
 
-// Disabled until the format clients stop opening the display with the first instance: JUCE's
-// plug-in message thread (juce_audio_plugin_client/utility/juce_LinuxMessageThread.h,
-// MessageThread::run) creates its X window system as it starts, and both clients start it
-// when an instance is created. Every row fails today with two connections.
-TEST_P (FormatHeadless, DISABLED_NoDisplayConnectionWithoutAnEditor)
+// JUCE's plug-in message thread, which both clients start with the first instance, used to
+// open the display as it started (two connections per row).
+TEST_P (FormatHeadless, NoDisplayConnectionWithoutAnEditor)
 {
     if (std::getenv (kChildVariable) != nullptr)
         GTEST_SKIP() << "editor child run";

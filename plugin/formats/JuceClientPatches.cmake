@@ -1,0 +1,54 @@
+# Three changes to JUCE 7.0.5's plug-in clients, made on copies written at configure time.
+# Configuring stops if JUCE's text ever differs from what is replaced here.
+
+function(zqr_replace_required text_var source old new)
+  string(FIND "${${text_var}}" "${old}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "JUCE's client differs from what this build patches: check ${source}")
+  endif()
+  string(REPLACE "${old}" "${new}" result "${${text_var}}")
+  set(${text_var} "${result}" PARENT_SCOPE)
+endfunction()
+
+function(zqr_write_if_different file text)
+  file(WRITE ${file}.new "${text}")
+  file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
+  file(REMOVE ${file}.new)
+endfunction()
+
+# Writes, under out_dir, copies that shadow JUCE's own when out_dir comes first on the include
+# path: juce_audio_plugin_client/utility/juce_LinuxMessageThread.h and
+# juce_VST3_Wrapper_patched.cpp (included by our VST3 entry).
+function(zqr_write_patched_juce_clients modules_dir out_dir)
+  # 1. The clients start JUCE's message thread for every instance, and that thread opened the X
+  #    display at once. A host rendering headless must not get an X connection it never asked
+  #    for (Xlib ends the whole process when such a display goes away); JUCE's windowing opens
+  #    the display itself when an editor is first shown.
+  set(source ${modules_dir}/juce_audio_plugin_client/utility/juce_LinuxMessageThread.h)
+  file(READ ${source} text)
+  zqr_replace_required(text ${source}
+    "        MessageManager::getInstance()->setCurrentThreadAsMessageThread();\n        XWindowSystem::getInstance();\n"
+    "        MessageManager::getInstance()->setCurrentThreadAsMessageThread();\n")
+  zqr_write_if_different(${out_dir}/juce_audio_plugin_client/utility/juce_LinuxMessageThread.h "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+
+  set(source ${modules_dir}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
+  file(READ ${source} text)
+  # 2. The VST3 client clamped the host's project time to zero. A host that pre-rolls latent
+  #    plug-ins (Ardour gives them the position of their output) then reported every pre-roll
+  #    block at 0, and the group could not place that audio.
+  zqr_replace_required(text ${source}
+    "info.setTimeInSamples (jmax ((juce::int64) 0, processContext.projectTimeSamples));"
+    "info.setTimeInSamples ((juce::int64) processContext.projectTimeSamples);")
+  # 3. A block longer than the host announced overran the client's buffers (heap corruption).
+  #    Such a block is refused with silence, as VST3 allows a plug-in to.
+  zqr_replace_required(text ${source}
+    "        if ((processSetup.symbolicSampleSize == Vst::kSample64) != pluginInstance->isUsingDoublePrecision())\n            return kResultFalse;\n\n        if (data.processContext != nullptr)"
+    "        if ((processSetup.symbolicSampleSize == Vst::kSample64) != pluginInstance->isUsingDoublePrecision())\n            return kResultFalse;\n\n        if (data.numSamples > processSetup.maxSamplesPerBlock)\n        {\n            for (Steinberg::int32 b = 0; b < data.numOutputs; ++b)\n                for (Steinberg::int32 c = 0; c < data.outputs[b].numChannels; ++c)\n                    if (data.outputs[b].channelBuffers32 != nullptr && data.outputs[b].channelBuffers32[c] != nullptr)\n                        std::fill_n (data.outputs[b].channelBuffers32[c], data.numSamples, 0.0f);\n            return kResultFalse;\n        }\n\n        if (data.processContext != nullptr)")
+  # Its own headers are included relative to its folder; the copy lives elsewhere (and must
+  # find the message-thread copy above).
+  string(REPLACE "#include \"../utility/" "#include <juce_audio_plugin_client/utility/" text "${text}")
+  string(REGEX REPLACE "(#include <juce_audio_plugin_client/utility/[A-Za-z_]+\\.h)\"" "\\1>" text "${text}")
+  zqr_write_if_different(${out_dir}/juce_VST3_Wrapper_patched.cpp "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
