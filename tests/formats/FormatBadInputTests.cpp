@@ -5,6 +5,7 @@
 // format on one Bus never crash and never output a non-finite sample, and once the host
 // behaves again the track's audio comes back.
 
+#include "tests/support/HostileInput.h"
 #include "tests/formats/host/Lv2TestHost.h"
 #include "tests/formats/host/Vst3TestHost.h"
 #include "tests/plugin/GroupScenario.h"
@@ -27,22 +28,7 @@ constexpr double kRate = 48000.0;
 constexpr int32_t kMaxFrames = 256;
 
 enum class Format { vst3, lv2 };
-enum class Input { sine, nan, inf, denormal, mixed };
 enum class Transport { playing, stopped, none };
-
-float inputSample (Input kind, int64_t n, int ch)
-{
-    const float sine = 0.4f * std::sin (0.02f * (float) n + (float) ch);
-    switch (kind)
-    {
-        case Input::nan: return std::numeric_limits<float>::quiet_NaN();
-        case Input::inf: return (n & 1) != 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-        case Input::denormal: return (n & 1) != 0 ? 1.0e-40f : -3.0e-39f;
-        case Input::mixed: return ch == 0 ? ((n % 7) == 0 ? std::numeric_limits<float>::quiet_NaN() : sine) : sine;
-        case Input::sine: break;
-    }
-    return sine;
-}
 
 const double kWildValues[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                                -std::numeric_limits<double>::infinity(), 1.0e12, -1.0e12, -1.0, 2.0, 1.0e300 };

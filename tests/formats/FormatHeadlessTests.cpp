@@ -93,17 +93,11 @@ TEST_P (FormatHeadless, NoDisplayConnectionWithoutAnEditor)
     if (std::getenv (kChildVariable) != nullptr)
         GTEST_SKIP() << "editor child run";
 
-    DisplayTrap trap;
-    ASSERT_TRUE (trap.ok());
-    setenv ("DISPLAY", trap.display.c_str(), 1);
-
     Watchdog watchdog;
     watchdog.arm (std::string ("a headless session of ") + GetParam().name, 60);
-    runHeadlessSession (GetParam());
+    const auto connections = displayConnectionsDuring ([] { runHeadlessSession (GetParam()); });
     watchdog.disarm();
-    // Give a background thread that might connect late the chance to.
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    EXPECT_EQ (trap.connections(), 0) << "connected to the X display without being asked for an editor";
+    EXPECT_EQ (connections, 0) << "connected to the X display without being asked for an editor";
 }
 
 // Proves the trap sees each format's editor: asking for one does connect. Runs in a child
@@ -133,32 +127,8 @@ TEST_P (FormatHeadless, EditorConnects)
         std::_Exit (0);
     }
 
-    DisplayTrap trap;
-    ASSERT_TRUE (trap.ok());
-
-    const auto child = fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
-    {
-        setenv ("DISPLAY", trap.display.c_str(), 1);
-        setenv (kChildVariable, "1", 1);
-        const auto filter = "--gtest_filter=*FormatHeadless.EditorConnects/" + std::string (c.name);
-        execl ("/proc/self/exe", "format-headless-editor-child", filter.c_str(), (char*) nullptr);
-        std::_Exit (127);
-    }
-
-    bool reaped = false;
-    for (int waited = 0; waited < 10000 && trap.connections() == 0 && ! reaped; waited += 20)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        reaped = waitpid (child, nullptr, WNOHANG) == child;
-    }
-    if (! reaped)
-    {
-        ::kill (child, SIGKILL);
-        waitpid (child, nullptr, 0);
-    }
-    EXPECT_GT (trap.connections(), 0) << "the editor never reached the display trap";
+    EXPECT_GT (displayConnectionsOfChild (kChildVariable, std::string ("*FormatHeadless.EditorConnects/") + c.name), 0)
+        << "the editor never reached the display trap";
 }
 
 INSTANTIATE_TEST_SUITE_P (Headless, FormatHeadless, ::testing::ValuesIn (kCases),

@@ -5,6 +5,7 @@
 // crash and never output a non-finite sample, and once the host behaves again the track's
 // audio comes back.
 
+#include "tests/support/HostileInput.h"
 #include "PluginRig.h"
 #include "tests/plugin/ClapTestSupport.h"
 
@@ -13,27 +14,14 @@
 #include <limits>
 
 using namespace reliability;
+using zqrtest::Input;
+using zqrtest::inputSample;
 
 namespace
 {
 constexpr double kRate = 48000.0;
 constexpr uint32_t kMaxFrames = 256;
 
-enum class Input { sine, nan, inf, denormal, mixed };
-
-float inputSample (Input kind, int64_t n, int ch)
-{
-    const float sine = 0.4f * std::sin (0.02f * (float) n + (float) ch);
-    switch (kind)
-    {
-        case Input::nan: return std::numeric_limits<float>::quiet_NaN();
-        case Input::inf: return (n & 1) != 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-        case Input::denormal: return (n & 1) != 0 ? 1.0e-40f : -3.0e-39f;
-        case Input::mixed: return ch == 0 ? ((n % 7) == 0 ? std::numeric_limits<float>::quiet_NaN() : sine) : sine;
-        case Input::sine: break;
-    }
-    return sine;
-}
 
 class Group
 {

@@ -1,4 +1,5 @@
 #include "tests/formats/host/Lv2TestHost.h"
+#include "tests/formats/host/TtlText.h"
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -20,20 +21,8 @@ namespace zqrtest
 {
 namespace
 {
-std::string readFile (const std::string& path)
-{
-    std::ifstream f (path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::string unescape (std::string s)
-{
-    for (size_t at; (at = s.find ("%20")) != std::string::npos;)
-        s.replace (at, 3, " ");
-    return s;
-}
+using ttl::readFile;
+using ttl::unescape;
 } // namespace
 
 Lv2Bundle::Lv2Bundle (const std::string& bundleDir)

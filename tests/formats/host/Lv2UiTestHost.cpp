@@ -1,4 +1,5 @@
 #include "tests/formats/host/Lv2UiTestHost.h"
+#include "tests/formats/host/TtlText.h"
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -21,20 +22,8 @@ namespace zqrtest
 {
 namespace
 {
-std::string readFile (const std::string& path)
-{
-    std::ifstream f (path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::string unescape (std::string s)
-{
-    for (size_t at; (at = s.find ("%20")) != std::string::npos;)
-        s.replace (at, 3, " ");
-    return s;
-}
+using ttl::readFile;
+using ttl::unescape;
 
 // prefix:name or <uri> in a TTL file, as a full URI.
 std::string expand (const std::string& ttl, const std::string& term)
