@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -231,6 +232,34 @@ TEST (Lv2Send, BlocksLongerThanNominalRunInPieces)
     ASSERT_GE (output.size(), input.size() + (size_t) latency);
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_NEAR (output[i + (size_t) latency], input[i], 1e-6f) << "sample " << i;
+}
+
+// What the client tells the host (here, the values a restored state brought) reaches the
+// host's event output also when the block ran in pieces.
+TEST (Lv2Send, ReportsItsChangesFromBlocksRunInPieces)
+{
+    group::isolateUserSettings();
+    std::map<std::string, std::string> state;
+    {
+        Lv2Instance source (kSend.lv2Bundle, 48000.0, 256, false);
+        ASSERT_TRUE (source.ok()) << source.error;
+        StereoBlock b (256);
+        source.process (b.inPtrs.data(), b.outPtrs.data(), 256, 0, true, { { "inputtrim", -7.5f } });
+        state = source.saveState();
+    }
+    for (const uint32_t frames : { 256u, 3000u })
+    {
+        SCOPED_TRACE (frames);
+        Lv2Instance lv2 (kSend.lv2Bundle, 48000.0, 8192, false, 256);
+        ASSERT_TRUE (lv2.ok()) << lv2.error;
+        ASSERT_TRUE (lv2.loadState (state));
+        StereoBlock b (frames);
+        lv2.process (b.inPtrs.data(), b.outPtrs.data(), frames, 0, true);
+        const auto changes = lv2.outputParameterChanges();
+        const auto trim = std::find_if (changes.begin(), changes.end(), [] (const auto& c) { return c.first == "inputtrim"; });
+        ASSERT_NE (trim, changes.end()) << changes.size() << " changes reported";
+        EXPECT_FLOAT_EQ (trim->second, -7.5f);
+    }
 }
 
 // A changed value saved in a format comes back in a new instance of that format.
