@@ -33,7 +33,7 @@ std::string executablePath()
     return n > 0 ? std::string (path, (size_t) n) : std::string();
 }
 
-// -1 until read, then the HostPositions value (main-thread writes, any thread reads).
+// -1 until read, then the HostPositions value; any thread may be the first to read it.
 std::atomic<int> cachedKind { -1 };
 } // namespace
 
@@ -54,13 +54,10 @@ HostPositions thisHostsPositions()
     auto kind = cachedKind.load (std::memory_order_acquire);
     if (kind < 0)
     {
+        // Every thread that gets here finds the same answer.
         kind = (int) hostPositionsOf (executablePath());
-        int expected = -1;
-        if (! cachedKind.compare_exchange_strong (expected, kind, std::memory_order_acq_rel))
-            kind = expected;
+        cachedKind.store (kind, std::memory_order_release);
     }
     return (HostPositions) kind;
 }
-
-void setHostPositionsForTesting (HostPositions kind) { cachedKind.store ((int) kind, std::memory_order_release); }
 } // namespace audiobridge

@@ -19,7 +19,7 @@ enum class HostPositions
 // input positions.
 HostPositions hostPositionsOf (std::string_view executablePath) noexcept;
 
-// This process's host, read once from /proc/self/exe (or the test seam's value).
+// This process's host, read once from /proc/self/exe.
 HostPositions thisHostsPositions();
 
 // What a plug-in with `latency` adds to its host's positions to reach its input's position.
@@ -28,12 +28,6 @@ inline int hostPositionShift (HostPositions kind, int latency) noexcept
     return kind == HostPositions::ofOutput ? latency : 0;
 }
 
-// Test seam: makes thisHostsPositions() answer `kind` from now on.
-void setHostPositionsForTesting (HostPositions kind);
-} // namespace audiobridge
-
-namespace audiobridge
-{
 // Ardour pre-rolls latent plug-ins for their latency before it starts its transport: the
 // timeline already advances block by block and the audio is the session's, but the host
 // reports itself stopped. In such hosts a block that continues the previous one exactly
