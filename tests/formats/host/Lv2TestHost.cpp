@@ -1,5 +1,6 @@
 #include "tests/formats/host/Lv2TestHost.h"
 #include "tests/formats/host/TtlText.h"
+#include "tests/formats/host/UridMap.h"
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -66,21 +67,10 @@ const Lv2ParamInfo* Lv2Bundle::find (const std::string& label) const
 
 struct Lv2Instance::Impl
 {
-    std::vector<std::string> uris { "" };
-    LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri) -> LV2_URID
-    {
-        auto& u = static_cast<Impl*> (h)->uris;
-        for (size_t i = 1; i < u.size(); ++i)
-            if (u[i] == uri)
-                return (LV2_URID) i;
-        u.emplace_back (uri);
-        return (LV2_URID) (u.size() - 1);
-    } };
-    LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle h, LV2_URID id) -> const char*
-    {
-        auto& u = static_cast<Impl*> (h)->uris;
-        return id < u.size() ? u[id].c_str() : nullptr;
-    } };
+    UridMap urids;
+    std::vector<std::string>& uris = urids.uris;
+    LV2_URID_Map& mapFeature = urids.map;
+    LV2_URID_Unmap& unmapFeature = urids.unmap;
     int32_t maxBlock = 0, minBlock = 1, nominalBlock = 0;
     float rateOption = 0.0f;
     std::vector<LV2_Options_Option> options;

@@ -1,5 +1,6 @@
 #include "tests/formats/host/Lv2UiTestHost.h"
 #include "tests/formats/host/TtlText.h"
+#include "tests/formats/host/UridMap.h"
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -61,16 +62,8 @@ Lv2UiDescription::Lv2UiDescription (const std::string& bundleDir)
 
 struct Lv2EditorHost::Impl
 {
-    std::vector<std::string> uris { "" };
-    LV2_URID_Map map { this, [] (LV2_URID_Map_Handle h, const char* uri) -> LV2_URID
-    {
-        auto& u = static_cast<Impl*> (h)->uris;
-        for (size_t i = 1; i < u.size(); ++i)
-            if (u[i] == uri)
-                return (LV2_URID) i;
-        u.emplace_back (uri);
-        return (LV2_URID) (u.size() - 1);
-    } };
+    UridMap urids;
+    LV2_URID_Map& map = urids.map;
     int32_t maxBlock = 4096, minBlock = 1;
     float sampleRate = 48000.0f;
     std::vector<LV2_Options_Option> options;
