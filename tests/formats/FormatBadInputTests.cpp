@@ -253,14 +253,7 @@ public:
         }
     }
 
-    double sendOutputRms() const
-    {
-        double acc = 0.0;
-        for (const auto& ch : lastSendOut)
-            for (float v : ch)
-                acc += (double) v * v;
-        return std::sqrt (acc / (2.0 * (double) lastSendOut[0].size()));
-    }
+    double sendOutputRms() const { return zqrtest::stereoRms (lastSendOut); }
 
     std::unique_ptr<Track> sum, send;
     int nonFiniteBlocks = 0;

@@ -90,14 +90,7 @@ public:
         }
     }
 
-    double sendOutputRms() const
-    {
-        double acc = 0.0;
-        for (const auto& ch : lastSendOut)
-            for (float v : ch)
-                acc += (double) v * v;
-        return std::sqrt (acc / (2.0 * (double) lastSendOut[0].size()));
-    }
+    double sendOutputRms() const { return zqrtest::stereoRms (lastSendOut); }
 
     Instance sum, send;
     double sampleRate = kRate;

@@ -37,24 +37,10 @@ TEST_F (SendDrawing, DraggingEachKnobMovesItsOwnParameterOnly)
 
     for (const auto& knob : knobs)
     {
-        auto* slider = dynamic_cast<juce::Slider*> (editor->getComponentAt (knob.x + knob.size / 2, knob.y + knob.size / 2));
-        ASSERT_NE (slider, nullptr) << "no knob where " << knob.paramId << " belongs, found "
-                                    << typeid (*editor->getComponentAt (knob.x + knob.size / 2, knob.y + knob.size / 2)).name();
-
-        std::vector<float> before;
-        for (auto* p : params)
-            before.push_back (p->getValue());
-
-        dragUp (*slider, 40.0f);
-
-        for (size_t i = 0; i < before.size(); ++i)
-        {
-            auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[(int) i]);
-            const bool moved = std::abs (params[(int) i]->getValue() - before[i]) > 1.0e-4f;
-            EXPECT_EQ (moved, p != nullptr && p->getParameterID() == knob.paramId)
-                << "dragging the knob at (" << knob.x << ", " << knob.y << ") " << (moved ? "moved " : "left unmoved ")
-                << (p != nullptr ? p->getParameterID() : juce::String());
-        }
+        const auto moved = parametersMovedByKnobAt (*editor, { knob.x + knob.size / 2, knob.y + knob.size / 2 }, params);
+        ASSERT_TRUE (moved.has_value()) << "no knob where " << knob.paramId << " belongs";
+        EXPECT_EQ (*moved, juce::StringArray (knob.paramId))
+            << "dragging the knob at (" << knob.x << ", " << knob.y << ") moved " << moved->joinIntoString (", ");
     }
 }
 
@@ -157,14 +143,8 @@ TEST_F (SendDrawing, QuickStartCardHoldsItsTextsAtEveryMenuSize)
     {
         editor->setUiScale (size.scale);
         savePng (render(), "send-editor-" + juce::String (size.name) + "-quick-start");
-        const auto r = renderAudited (editor->getTutorialCard());
-        const auto fit = textFitFailures (r);
-        EXPECT_TRUE (fit.isEmpty()) << size.name << ":\n" << fit.joinIntoString ("\n");
-        EXPECT_TRUE (overlappingTexts (r).isEmpty()) << size.name;
-        const auto gotIt = textsReading (r, "Got It"), dontShow = textsReading (r, editor->getTutorialCard().dontShowButton.getButtonText());
-        ASSERT_EQ (gotIt.size(), 1u) << size.name;
-        ASSERT_EQ (dontShow.size(), 1u) << size.name;
-        EXPECT_FLOAT_EQ (gotIt[0].font.getHeight(), dontShow[0].font.getHeight()) << size.name;
+        auto& card = editor->getTutorialCard();
+        auditQuickStartCard (card, card.dontShowButton.getButtonText(), size.name);
     }
 }
 } // namespace

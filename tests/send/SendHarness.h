@@ -6,6 +6,8 @@
 #include "support/SimulatedSum.h"
 #include "support/TestPlayHead.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -145,5 +147,16 @@ inline int64_t firstDelayMismatch (const SendHarness& h, const SendHarness::Inpu
             return q;
     }
     return -1;
+}
+
+// Runs `input` (clickOverTone (click)) long enough for the click to leave, and expects the
+// Send to have returned it exactly `latency` samples later and changed nothing else.
+inline void expectOnlyDelayed (SendHarness& h, int64_t click, const SendHarness::Input& input, int block)
+{
+    h.run (8 + (h.latency() + block) / block, input);
+    EXPECT_EQ (h.out (click + h.latency(), 0), 1.0f);
+    EXPECT_EQ (h.out (click + h.latency(), 1), -0.75f);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (firstDelayMismatch (h, input, h.latency(), ch), -1) << "channel " << ch;
 }
 } // namespace zqrtest

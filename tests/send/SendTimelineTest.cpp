@@ -203,12 +203,7 @@ TEST_P (SendWithoutSlot, DelaysByExactlyItsLatencyAndOtherwiseLeavesTheAudioUnto
         h.setParam ("inputtrim", -12.0f);
         const int64_t click = h.next + 3 * block + block / 3;
         const auto input = clickOverTone (click);
-        h.run (8 + (h.latency() + block) / block, input);
-
-        EXPECT_EQ (h.out (click + h.latency(), 0), 1.0f);
-        EXPECT_EQ (h.out (click + h.latency(), 1), -0.75f);
-        for (int ch = 0; ch < 2; ++ch)
-            EXPECT_EQ (firstDelayMismatch (h, input, h.latency(), ch), -1) << "channel " << ch;
+        expectOnlyDelayed (h, click, input, block);
     }
 
     for (int s : taken)

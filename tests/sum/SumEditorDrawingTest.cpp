@@ -43,23 +43,10 @@ TEST_F (DrawingTest, DraggingEachKnobMovesItsOwnParameterOnly)
 
     for (const auto& knob : kKnobs)
     {
-        auto* slider = dynamic_cast<juce::Slider*> (editor->getComponentAt (juce::Point<int> (knob.x, knob.y) + juce::Point<int> (knob.size, knob.size) / 2));
-        ASSERT_NE (slider, nullptr) << "no knob where " << knob.paramId << " belongs";
-
-        std::vector<float> before;
-        for (auto* p : params)
-            before.push_back (p->getValue());
-
-        dragUp (*slider, 40.0f);
-
-        for (size_t i = 0; i < before.size(); ++i)
-        {
-            auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[(int) i]);
-            const bool moved = std::abs (params[(int) i]->getValue() - before[i]) > 1.0e-4f;
-            EXPECT_EQ (moved, p != nullptr && p->getParameterID() == knob.paramId)
-                << "dragging the knob at x " << knob.x << " (" << knob.paramId << ") "
-                << (moved ? "moved " : "left unmoved ") << (p != nullptr ? p->getParameterID() : juce::String()) ;
-        }
+        const auto moved = parametersMovedByKnobAt (*editor, { knob.x + knob.size / 2, knob.y + knob.size / 2 }, params);
+        ASSERT_TRUE (moved.has_value()) << "no knob where " << knob.paramId << " belongs";
+        EXPECT_EQ (*moved, juce::StringArray (knob.paramId))
+            << "dragging the knob at x " << knob.x << " (" << knob.paramId << ") moved " << moved->joinIntoString (", ");
     }
 }
 

@@ -115,16 +115,9 @@ TEST_F (TextFitTest, QuickStartCardAtEveryMenuSize)
         savePng (renderComponent (*editor), "sum-editor-" + juce::String (size.name) + "-quick-start");
 
         auto& card = editor->getTutorialCard();
-        const auto r = renderAudited (card);
-        const auto fit = textFitFailures (r);
-        EXPECT_TRUE (fit.isEmpty()) << size.name << ":\n" << fit.joinIntoString ("\n");
-        EXPECT_TRUE (overlappingTexts (r).isEmpty()) << size.name;
+        const auto r = auditQuickStartCard (card, card.dontShowButton.getButtonText(), size.name);
 
-        // The two buttons read alike, and every step is drawn at one height.
-        const auto gotIt = textsReading (r, "Got It"), dontShow = textsReading (r, editor->getTutorialCard().dontShowButton.getButtonText());
-        ASSERT_EQ (gotIt.size(), 1u) << size.name;
-        ASSERT_EQ (dontShow.size(), 1u) << size.name;
-        EXPECT_FLOAT_EQ (gotIt[0].font.getHeight(), dontShow[0].font.getHeight()) << size.name;
+        // Every step is drawn at one height.
 
         std::vector<float> stepHeights;
         for (const auto& t : r.texts)

@@ -5,9 +5,12 @@
 // after those repaints.
 #include "support/TestImages.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace zqrtest
@@ -100,5 +103,26 @@ inline int textPixels (const juce::Image& image, juce::Rectangle<int> area, juce
     const auto background = border[border.size() / 2];
     const auto expected = background.interpolatedWith (colour.withAlpha (1.0f), alpha * colour.getFloatAlpha());
     return countNear (image, area, expected, tolerance);
+}
+// Drags the knob under `centre` of `editor` up and lists the IDs of the parameters that moved
+// (a parameter without an ID shows as "?"); nullopt when no knob is there.
+inline std::optional<juce::StringArray> parametersMovedByKnobAt (juce::Component& editor, juce::Point<int> centre,
+                                                                 const juce::Array<juce::AudioProcessorParameter*>& params)
+{
+    auto* slider = dynamic_cast<juce::Slider*> (editor.getComponentAt (centre));
+    if (slider == nullptr)
+        return std::nullopt;
+    std::vector<float> before;
+    for (auto* p : params)
+        before.push_back (p->getValue());
+    dragUp (*slider, 40.0f);
+    juce::StringArray moved;
+    for (int i = 0; i < params.size(); ++i)
+        if (std::abs (params[i]->getValue() - before[(size_t) i]) > 1.0e-4f)
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+            moved.add (ranged != nullptr ? ranged->getParameterID() : juce::String ("?"));
+        }
+    return moved;
 }
 } // namespace zqrtest

@@ -1,11 +1,12 @@
 #pragma once
 
-// Input a misbehaving host feeds a plug-in: a sine, or the same stream poisoned with NaN,
-// infinities or denormals.
+// Input a misbehaving host feeds a plug-in (a sine, or the same stream poisoned with NaN,
+// infinities or denormals) and the level of what comes back.
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace zqrtest
 {
@@ -23,5 +24,15 @@ inline float inputSample (Input kind, int64_t n, int ch)
         case Input::sine: break;
     }
     return sine;
+}
+
+// The RMS of the two channels of what came back.
+inline double stereoRms (const std::vector<std::vector<float>>& channels)
+{
+    double acc = 0.0;
+    for (const auto& ch : channels)
+        for (float v : ch)
+            acc += (double) v * v;
+    return std::sqrt (acc / (2.0 * (double) channels[0].size()));
 }
 } // namespace zqrtest

@@ -169,4 +169,19 @@ inline std::vector<zqrui::DrawnText> textsReading (const AuditedRender& r, const
             found.push_back (t);
     return found;
 }
+// Renders a quick-start card at one size and expects every text to fit, none to overlap
+// another, and its two buttons ("Got It" and `secondButton`) to read at one height.
+inline AuditedRender auditQuickStartCard (juce::Component& card, const juce::String& secondButton, const char* sizeName)
+{
+    auto r = renderAudited (card);
+    const auto fit = textFitFailures (r);
+    EXPECT_TRUE (fit.isEmpty()) << sizeName << ":\n" << fit.joinIntoString ("\n");
+    EXPECT_TRUE (overlappingTexts (r).isEmpty()) << sizeName;
+    const auto gotIt = textsReading (r, "Got It"), other = textsReading (r, secondButton);
+    EXPECT_EQ (gotIt.size(), 1u) << sizeName;
+    EXPECT_EQ (other.size(), 1u) << sizeName;
+    if (gotIt.size() == 1 && other.size() == 1)
+        EXPECT_FLOAT_EQ (gotIt[0].font.getHeight(), other[0].font.getHeight()) << sizeName;
+    return r;
+}
 } // namespace zqrtest
