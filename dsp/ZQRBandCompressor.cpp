@@ -1,4 +1,5 @@
 #include "dsp/ZQRBandCompressor.h"
+#include "dsp/ZQRBandCompressorSample.h"
 
 #include <algorithm>
 #include <cmath>

@@ -27,6 +27,7 @@ public:
 
     void prepare (double sampleRate);
     void setParams (const Params& newParams);
+    // Defined inline in dsp/ZQRBandCompressorSample.h: include it where samples are processed.
     float processStereoSample (float left, float right);
 
     static float outputLevelDb (float inputDb, float thresholdDb, float ratio, float kneeDb, bool adaptive);
@@ -123,4 +124,3 @@ private:
     double adaptiveSqrtD = 1.0, adaptiveIntegralAtP = 0.0;
 };
 
-#include "dsp/ZQRBandCompressorSample.h"

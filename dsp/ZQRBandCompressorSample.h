@@ -2,9 +2,10 @@
 
 // The per-sample path of ZQRBandCompressor, inline: owners call it three times per sample,
 // and a call across translation units costs as much as a good part of the work itself.
-// Included by ZQRBandCompressor.h only.
+// Include it, not ZQRBandCompressor.h, where samples are processed.
 
 #include "dsp/FastLog2.h"
+#include "dsp/ZQRBandCompressor.h"
 
 #include <algorithm>
 #include <cmath>

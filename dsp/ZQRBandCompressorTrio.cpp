@@ -1,6 +1,6 @@
 // The three detectors of a stereo owner run side by side: one SIMD lane per instance, with the
 // very operations of processStereoSample in the same order, so the results are the same bits.
-#include "dsp/ZQRBandCompressor.h"
+#include "dsp/ZQRBandCompressorSample.h"
 
 #include <algorithm>
 #include <cstring>

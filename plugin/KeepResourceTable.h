@@ -3,7 +3,7 @@
 // Each deliverable carries its BinaryData table with the lookup functions even where no
 // code of its own calls them; this reference makes the linker keep the table's object.
 #if ZQR_HAS_BINARYDATA
- #include "plugin/artwork/BinaryData.h"
+ #include "ui/artwork/BinaryData.h"
 
 namespace zqrplugin
 {

@@ -4,7 +4,7 @@
 #include "plugin/PluginIdentity.h"
 #include "plugin/clap/ClapDescriptor.h"
 #include "prefs/ZQRUpdateCheck.h"
-#include "send/ZQRSendProcessor.h"
+#include "send/editor/ZQRSendPluginProcessor.h"
 
 namespace zqrclap
 {
@@ -36,5 +36,5 @@ bool zqrupdate::updateCheckEnabledInThisBuild()
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new ZQRSendProcessor();
+    return new ZQRSendPluginProcessor();
 }

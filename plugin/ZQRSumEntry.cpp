@@ -3,7 +3,7 @@
 #include "plugin/KeepResourceTable.h"
 #include "plugin/PluginIdentity.h"
 #include "plugin/clap/ClapDescriptor.h"
-#include "sum/ZQRSumProcessor.h"
+#include "sum/editor/ZQRSumPluginProcessor.h"
 
 namespace zqrclap
 {
@@ -29,5 +29,5 @@ const clap_plugin_descriptor_t& pluginDescriptor()
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new ZQRSumProcessor();
+    return new ZQRSumPluginProcessor();
 }

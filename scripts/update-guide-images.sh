@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Regenerates everything docs/guide.md shows from the build: the editor screenshots the
-# editor tests draw into build/test-output, the zqr-render examples (their pictures and
-# report tables) and a zqr-bridge status sample. Both tools run with a private /dev/shm, so
+# Regenerates everything docs/guide.md and docs/architecture.md show from the build: the
+# diagrams, the editor screenshots the editor tests draw into build/test-output, the zqr-render
+# examples (their pictures and report tables) and a zqr-bridge status sample. Both tools run with a private /dev/shm, so
 # a bridge a DAW is using is never touched. Commit docs/ afterwards.
 #   BUILD_DIR   build folder to use (default: build, configured when missing)
 set -euo pipefail
@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$images"
 
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" --target zqr_send_editor_test sum_editor_test zqr-render zqr-bridge
+cmake --build "$build" --target zqr_send_editor_test sum_editor_test zqr-render zqr-bridge zqr_doc_diagrams
 
 # A PNG for the guide: metadata (dates) stripped so an unchanged picture stays byte-identical.
 keep_png() { # source name
@@ -40,6 +40,9 @@ fenced() { # file -> the same inside a code fence
   { echo '```'; cat "$1"; echo '```'; } > "$1.md"
   echo "$1.md"
 }
+
+# 0. The diagrams the build draws.
+keep_png "$build/docs-images/architecture.png" architecture.png
 
 # 1. Editor screenshots, as the editor tests draw them.
 ctest --test-dir "$build" -R '^(zqr_send_editor_test|sum_editor_test)$' --output-on-failure

@@ -3,6 +3,8 @@
 // Audio thread only; no bridge access, no allocation.
 #include "send/SendBlockContext.h"
 
+#include "dsp/ZQRBandCompressorSample.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -1,5 +1,4 @@
 #include "send/ZQRSendProcessor.h"
-#include "send/ZQRSendEditor.h"
 
 #include "bridge/AudioBridge.h"
 #include "bridge/HostPositions.h"
@@ -142,9 +141,4 @@ bool ZQRSendProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
     return in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
-}
-
-juce::AudioProcessorEditor* ZQRSendProcessor::createEditor()
-{
-    return new ZQRSendAudioProcessorEditor (*this);
 }

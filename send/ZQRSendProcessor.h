@@ -27,8 +27,9 @@ public:
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    // The engine alone has no editor; ZQRSendPluginProcessor (send/editor/) adds it.
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
 
     const juce::String getName() const override { return "ZQR Send"; }
     bool acceptsMidi() const override { return false; }

@@ -2,6 +2,7 @@
 
 #include "bridge/AudioBridge.h"
 #include "bridge/SlotConventions.h"
+#include "dsp/ZQRBandCompressorSample.h"
 
 #include <cmath>
 #include <limits>

@@ -6,7 +6,6 @@
 #include "sum/SumBus.h"
 #include "sum/SumParameters.h"
 #include "sum/SumTimeline.h"
-#include "sum/ZQRSumEditor.h"
 
 namespace
 {
@@ -34,11 +33,6 @@ ZQRSumProcessor::~ZQRSumProcessor()
     audiobridge::releaseSlot (mySlot);
     if (ownsGlobalSlot)
         audiobridge::releaseSlot (audiobridge::kGlobalSlot);
-}
-
-juce::AudioProcessorEditor* ZQRSumProcessor::createEditor()
-{
-    return new ZQRSumAudioProcessorEditor (*this);
 }
 
 bool ZQRSumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

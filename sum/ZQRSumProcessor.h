@@ -32,8 +32,9 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
-    bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
+    // The engine alone has no editor; ZQRSumPluginProcessor (sum/editor/) adds it.
+    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;

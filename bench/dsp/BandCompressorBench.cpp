@@ -1,5 +1,5 @@
 // Cost of one ZQRBandCompressor::processStereoSample call on the paths an owner runs.
-#include "dsp/ZQRBandCompressor.h"
+#include "dsp/ZQRBandCompressorSample.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // The processor the LV2 and VST3 clients of "ZQR Send" wrap.
 
 #include "plugin/KeepResourceTable.h"
-#include "send/ZQRSendProcessor.h"
+#include "send/editor/ZQRSendPluginProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new ZQRSendProcessor();
+    return new ZQRSendPluginProcessor();
 }

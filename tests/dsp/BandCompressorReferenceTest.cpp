@@ -2,7 +2,7 @@
 // every time constant (attack, release, the 10 ms RMS window, the auto-release trackers and
 // their 30 ms / 500 ms deviation, the 3 dB blend scale) and the collapse factor 0.6, through
 // each way a sample can take (the inline default path, the general path, the stereo trio).
-#include "dsp/ZQRBandCompressor.h"
+#include "dsp/ZQRBandCompressorSample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/ZQRBandCompressor.h"
+#include "dsp/ZQRBandCompressorSample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The side-by-side run of a stereo owner's three detectors must leave exactly what calling
 // processStereoSample on each instance, sample by sample, leaves.
-#include "dsp/ZQRBandCompressor.h"
+#include "dsp/ZQRBandCompressorSample.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // under Xvfb: the editor reports its size, shows itself in the host's window with its
 // backplate painted, goes away cleanly and opens again at the interface scale the user chose.
 
-#include "plugin/artwork/BinaryData.h"
+#include "ui/artwork/BinaryData.h"
 #include "tests/formats/host/Lv2UiTestHost.h"
 #include "tests/formats/host/Vst3EditorHost.h"
 #include "tests/formats/host/Vst3TestHost.h"

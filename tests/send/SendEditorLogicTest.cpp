@@ -1,8 +1,8 @@
 // Layout arithmetic, status texts and the Bus-mismatch timing of the Send editor, checked
 // without a window.
-#include "send/BusMismatchWatch.h"
-#include "send/SendEditorLayout.h"
-#include "send/SendStatusText.h"
+#include "send/editor/BusMismatchWatch.h"
+#include "send/editor/SendEditorLayout.h"
+#include "send/editor/SendStatusText.h"
 
 #include <gtest/gtest.h>
 

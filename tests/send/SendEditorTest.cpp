@@ -2,8 +2,8 @@
 // painted headless.
 #include "SendEditorTestSupport.h"
 
-#include "send/BusMismatchDialog.h"
-#include "send/SendEditorLayout.h"
+#include "send/editor/BusMismatchDialog.h"
+#include "send/editor/SendEditorLayout.h"
 #include "send/SendParameters.h"
 #include "prefs/ZQRUpdateCheck.h"
 #include "ui/ZQRPalette.h"

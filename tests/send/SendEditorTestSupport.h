@@ -4,7 +4,7 @@
 // temporary folder so the editor's preferences never touch the real settings file.
 #include "prefs/TempHome.h"
 #include "support/TestImages.h"
-#include "send/ZQRSendEditor.h"
+#include "send/editor/ZQRSendEditor.h"
 #include "send/ZQRSendProcessor.h"
 
 #include <gtest/gtest.h>

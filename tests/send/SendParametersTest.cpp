@@ -104,7 +104,7 @@ TEST (SendProcessorShell, DeclaresWhatHostsAsk)
     EXPECT_FALSE (proc.producesMidi());
     EXPECT_EQ (proc.getTailLengthSeconds(), 0.0);
     EXPECT_EQ (proc.getNumPrograms(), 1);
-    EXPECT_TRUE (proc.hasEditor());
+    EXPECT_FALSE (proc.hasEditor()); // the engine alone; the plug-in adds the editor
     EXPECT_GE (proc.getFeedIdentity(), 1);
     EXPECT_LE (proc.getFeedIdentity(), 65535);
     EXPECT_EQ ((int) proc.getParameterTree().state.getProperty ("feedIdentity"), proc.getFeedIdentity());

@@ -3,6 +3,7 @@
 // Every output is checked against a reference computed here from the tracks' own audio.
 
 #include "SumRig.h"
+#include "dsp/ZQRBandCompressorSample.h"
 #include "send/ZQRSendProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "sum/SumEditorLayout.h"
+#include "sum/editor/SumEditorLayout.h"
 
 #include <gtest/gtest.h>
 

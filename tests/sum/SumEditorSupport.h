@@ -3,7 +3,7 @@
 // Shared pieces of the Sum editor tests: a GUI-initialised process with its own settings
 // home, a Sum processor with an editor, and status values set by hand.
 
-#include "sum/ZQRSumEditor.h"
+#include "sum/editor/ZQRSumEditor.h"
 #include "sum/ZQRSumProcessor.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // record it runs with, release sync, Send weights, Bus level and activity, the joint
 // compressor's phase and collapse, and the block-rate meters.
 #include "SumRig.h"
-#include "dsp/ZQRBandCompressor.h"
+#include "dsp/ZQRBandCompressorSample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "SumRig.h"
 #include "bridge/SlotConventions.h"
-#include "dsp/ZQRBandCompressor.h"
+#include "dsp/ZQRBandCompressorSample.h"
 #include "sum/SumSettings.h"
 
 #include <gtest/gtest.h>

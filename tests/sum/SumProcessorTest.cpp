@@ -141,7 +141,7 @@ TEST (SumProcessor, IdentityAnswers)
     EXPECT_EQ (sum.getName(), "ZQR Sum");
     EXPECT_FALSE (sum.acceptsMidi());
     EXPECT_FALSE (sum.producesMidi());
-    EXPECT_TRUE (sum.hasEditor());
+    EXPECT_FALSE (sum.hasEditor()); // the engine alone; the plug-in adds the editor
     EXPECT_EQ (sum.getTailLengthSeconds(), 0.0);
     EXPECT_EQ (sum.getNumPrograms(), 1);
     EXPECT_EQ (sum.getCurrentProgram(), 0);

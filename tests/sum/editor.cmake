@@ -1,6 +1,6 @@
 # The Sum editor's tests: headless (images drawn without a display), each against its own
 # bridge region and its own settings home.
-set(zqr_sum_editor_test_libs zqr_sum)
+set(zqr_sum_editor_test_libs zqr_sum_editor)
 if(TARGET zqr_binarydata_sum)
   # The backplate is referenced weakly by the editor; bring it in for the screenshots.
   list(APPEND zqr_sum_editor_test_libs "$<LINK_LIBRARY:WHOLE_ARCHIVE,zqr_binarydata_sum>")
@@ -25,6 +25,6 @@ zqr_gtest(sum_editor_test
 find_package(X11 REQUIRED)
 zqr_gtest(sum_editor_dialog_test
   SOURCES SumEditorSupport.cpp SumEditorSupport.h SumEditorDialogTest.cpp SumTestRegion.cpp
-  LIBS zqr_sum X11::X11
+  LIBS zqr_sum_editor X11::X11
   LABELS sum gui
   WRAPPER ${ZQR_PRIVATE_SHM} xvfb-run -a -s "-noreset -screen 0 1920x1200x24")

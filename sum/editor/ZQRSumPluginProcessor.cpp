@@ -1,0 +1,8 @@
+#include "sum/editor/ZQRSumPluginProcessor.h"
+
+#include "sum/editor/ZQRSumEditor.h"
+
+juce::AudioProcessorEditor* ZQRSumPluginProcessor::createEditor()
+{
+    return new ZQRSumAudioProcessorEditor (*this);
+}
