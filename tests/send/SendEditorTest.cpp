@@ -39,7 +39,9 @@ TEST_F (SendEditor, ScreenshotsAtEachSizeConnectedOrNotAdvancedOrNot)
                 editor->setUiScale (size.scale);
                 setParam (sendparams::kAdvanced, advanced ? 1.0f : 0.0f);
                 publish (isConnected ? connected : stranded);
-                tick (nowMs + 70);
+                // Let the meter settle, so a picture never shows the previous state's reduction.
+                for (int refresh = 0; refresh < 40; ++refresh)
+                    tick (nowMs + 70);
 
                 ASSERT_EQ (editor->getWidth(), size.w);
                 ASSERT_EQ (editor->getHeight(), size.h);
@@ -253,8 +255,8 @@ TEST_F (SendEditor, MeterCaptionHoldAndLamps)
     struct Case { Published p; const char* caption; bool hold, attack, release; };
     const std::vector<Case> cases {
         { { busBits ({ 2 }), 1, true, 1, false, 4.0f, 5.0f, 5.0f, true, false }, "Gain Reduction  4.0:1", false, true, false },
-        { { busBits ({ 2 }), 1, false, 1, false, 4.0f, 5.0f, 5.0f, true, true }, "Gain Reduction (Local)", true, false, false },
-        { { busBits ({ 2 }), 1, true, 0, false, 4.0f, 5.0f, 5.0f, false, true }, "Gain Reduction (Local)", false, false, true },
+        { { busBits ({ 2 }), 1, false, 1, false, 4.0f, 5.0f, 5.0f, true, true }, "Gain Reduction (Track)", true, false, false },
+        { { busBits ({ 2 }), 1, true, 0, false, 4.0f, 5.0f, 5.0f, false, true }, "Gain Reduction (Track)", false, false, true },
         { { busBits ({ 2 }), 1, true, 1, false, 7.26f, 5.0f, 5.0f, true, true }, "Gain Reduction  7.3:1", false, true, true },
     };
     for (const auto& c : cases)
