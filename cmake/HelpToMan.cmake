@@ -6,16 +6,23 @@ if(failed OR help STREQUAL "")
   message(FATAL_ERROR "${TOOL} --help failed")
 endif()
 # The first line of --help is "name - summary" or a usage line; the page's NAME says what it is.
-string(REGEX MATCH "^[^\n]*" first "${help}")
+# (CMake's REGEX REPLACE anchors ^ again after each match, so the first line is cut by position.)
+string(FIND "${help}" "\n" end_of_first)
+string(SUBSTRING "${help}" 0 ${end_of_first} first)
 if(first MATCHES "^${NAME} - (.*)")
   set(summary "${CMAKE_MATCH_1}")
-  string(REGEX REPLACE "^[^\n]*\n\n?" "" help "${help}")
+  math(EXPR rest_start "${end_of_first} + 1")
+  string(SUBSTRING "${help}" ${rest_start} -1 help)
+  string(REGEX REPLACE "^\n+" "" help "${help}")
 else()
   set(summary "ZQR tool")
 endif()
-# roff: a backslash is an escape, a line starting with . or ' a request.
+# roff: a backslash is an escape, a line starting with . or ' a request, - a hyphen.
 string(REPLACE "\\" "\\e" help "${help}")
-string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
+# A plain - prints as a hyphen, which breaks options copied from the page.
+string(REPLACE "-" "\\-" help "${help}")
+string(REGEX REPLACE "\n([.'])" "\n\\\\&\\1" help "\n${help}")
+string(SUBSTRING "${help}" 1 -1 help)
 string(REPLACE "-" "\\-" summary "${summary}")
 string(TOUPPER "${NAME}" upper)
 file(WRITE "${OUT}" ".TH ${upper} 1 \"\" \"ZQR ${VERSION}\" \"User Commands\"

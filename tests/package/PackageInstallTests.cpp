@@ -25,6 +25,7 @@ using zqrtest::shellQuote;
 
 namespace
 {
+// Identities are spelled out: sessions store them, so they must never follow a rename.
 struct Plugin
 {
     const char* name;
@@ -36,8 +37,10 @@ struct Plugin
 };
 
 const Plugin kPlugins[] = {
-    { ZQR_SEND_NAME, ZQR_SEND_CLAP_FILE, "com.corvanth.zqr.send", ZQR_SEND_LV2_BUNDLE, ZQR_SEND_LV2_URI, ZQR_SEND_VST3_BUNDLE },
-    { ZQR_SUM_NAME, ZQR_SUM_CLAP_FILE, "com.corvanth.zqr.sum", ZQR_SUM_LV2_BUNDLE, ZQR_SUM_LV2_URI, ZQR_SUM_VST3_BUNDLE },
+    { ZQR_SEND_NAME, ZQR_SEND_CLAP_FILE, "com.corvanth.zqr.send", ZQR_SEND_LV2_BUNDLE, "https://corvanth.com/plugins/zqr/send",
+      ZQR_SEND_VST3_BUNDLE },
+    { ZQR_SUM_NAME, ZQR_SUM_CLAP_FILE, "com.corvanth.zqr.sum", ZQR_SUM_LV2_BUNDLE, "https://corvanth.com/plugins/zqr/sum",
+      ZQR_SUM_VST3_BUNDLE },
 };
 
 const fs::path kWork = ZQR_PACKAGE_WORK_DIR;
@@ -54,9 +57,24 @@ std::set<std::string> filesUnder (const fs::path& top)
     return files;
 }
 
-std::string gunzip (const fs::path& file)
+// A man page's text with the roff escapes our pages use undone (\- minus, \e backslash,
+// \& the guard before a leading dot).
+std::string manPageText (const fs::path& file)
 {
-    return runCommand ("gzip -dc " + shellQuote (file.string())).output;
+    auto page = runCommand ("gzip -dc " + shellQuote (file.string())).output;
+    std::string text;
+    for (size_t i = 0; i < page.size(); ++i)
+    {
+        if (page[i] == '\\' && i + 1 < page.size() && (page[i + 1] == '-' || page[i + 1] == 'e' || page[i + 1] == '&'))
+        {
+            if (page[i + 1] != '&')
+                text += page[i + 1] == 'e' ? '\\' : '-';
+            ++i;
+            continue;
+        }
+        text += page[i];
+    }
+    return text;
 }
 } // namespace
 
@@ -89,13 +107,28 @@ protected:
         for (auto* dir : { "var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers" })
             fs::create_directories (root / dir);
         std::ofstream (root / "var/lib/dpkg/status").flush();
-        const auto installed = runCommand ("dpkg --root=" + shellQuote (root.string()) + " --force-depends,not-root,script-chrootless -i "
-                                           + shellQuote (deb.string()));
+        const auto installed = runCommand (dpkg() + " -i " + shellQuote (deb.string()));
         if (installed.exitCode != 0)
             setupError = "dpkg -i failed:\n" + installed.output;
     }
 
     void SetUp() override { ASSERT_TRUE (setupError.empty()) << setupError; }
+
+    // dpkg on the scratch root. The empty root has no shell to run the package's scripts in,
+    // so they run outside it, with a stand-in for the ldconfig they call: this machine's
+    // linker cache stays untouched.
+    static std::string dpkg()
+    {
+        const auto stubs = kWork / "stubs";
+        if (! fs::exists (stubs / "ldconfig"))
+        {
+            fs::create_directories (stubs);
+            std::ofstream (stubs / "ldconfig") << "#!/bin/sh\nexit 0\n";
+            fs::permissions (stubs / "ldconfig", fs::perms::owner_all);
+        }
+        return "PATH=" + shellQuote (stubs.string()) + ":\"$PATH\" dpkg --root=" + shellQuote (root.string())
+             + " --force-depends,not-root,script-chrootless";
+    }
 
     static fs::path installed (const std::string& relative) { return root / "usr" / relative; }
 };
@@ -199,7 +232,7 @@ TEST_F (InstalledPackage, ToolsRunFindTheirPluginsAndMatchTheirManPages)
         EXPECT_EQ (runCommand (binary + " --version").output, std::string (tool) + " " ZQR_VERSION_STRING "\n");
 
         // Every line of --help but the title is in the man page as written.
-        const auto page = gunzip (installed (std::string ("share/man/man1/") + tool + ".1.gz"));
+        const auto page = manPageText (installed (std::string ("share/man/man1/") + tool + ".1.gz"));
         std::istringstream help (runCommand (binary + " --help").output);
         std::string line;
         std::getline (help, line);
@@ -217,7 +250,7 @@ TEST_F (InstalledPackage, ToolsRunFindTheirPluginsAndMatchTheirManPages)
 
 TEST_F (InstalledPackage, RemovingItLeavesNothingBehind)
 {
-    const auto removed = runCommand ("dpkg --root=" + shellQuote (root.string()) + " --force-depends,not-root,script-chrootless --purge zqr");
+    const auto removed = runCommand (dpkg() + " --purge zqr");
     ASSERT_EQ (removed.exitCode, 0) << removed.output;
     std::set<std::string> left;
     for (auto& f : filesUnder (root))
@@ -255,4 +288,31 @@ TEST (UserInstall, InstallsIntoTheHomeAndUninstallRemovesOnlyItsOwn)
     const auto uninstall = script ("uninstall");
     ASSERT_EQ (uninstall.exitCode, 0) << uninstall.output;
     EXPECT_EQ (filesUnder (home), (std::set<std::string> { ".clap/Someone Else.clap" }));
+}
+
+// `cmake --install` is taken back by the uninstall target: what the manifest lists goes, with
+// the bundle folders it leaves empty; a folder that still holds someone else's file stays.
+TEST (InstallManifest, UninstallRemovesTheListedFilesAndTheirEmptyBundles)
+{
+    const auto prefix = kWork / "prefix";
+    fs::remove_all (prefix);
+    const std::string ours[] = { "bin/zqr-render", "lib/lv2/ZQR Send.lv2/manifest.ttl", "lib/lv2/ZQR Send.lv2/ZQR Send.so",
+                                 "lib/vst3/ZQR Send.vst3/Contents/x86_64-linux/ZQR Send.so", "share/doc/zqr/images/a.png",
+                                 "lib/lv2/Shared.lv2/ours.ttl" };
+    std::ofstream manifest (kWork / "install_manifest.txt");
+    for (auto& f : ours)
+    {
+        fs::create_directories ((prefix / f).parent_path());
+        std::ofstream (prefix / f) << "x";
+        manifest << (prefix / f).string() << "\n";
+    }
+    manifest.close();
+    std::ofstream (prefix / "lib/lv2/Shared.lv2/theirs.ttl") << "not ours";
+
+    const auto removed = runCommand (shellQuote (ZQR_CMAKE) + " -DMANIFEST=" + shellQuote ((kWork / "install_manifest.txt").string())
+                                     + " -P " + shellQuote (ZQR_UNINSTALL_SCRIPT));
+    ASSERT_EQ (removed.exitCode, 0) << removed.output;
+    EXPECT_EQ (filesUnder (prefix), (std::set<std::string> { "lib/lv2/Shared.lv2/theirs.ttl" }));
+    for (auto* folder : { "lib/lv2/ZQR Send.lv2", "lib/vst3/ZQR Send.vst3", "share/doc/zqr" })
+        EXPECT_FALSE (fs::exists (prefix / folder)) << folder;
 }
