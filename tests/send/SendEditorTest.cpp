@@ -31,17 +31,17 @@ TEST_F (SendEditor, ScreenshotsAtEachSizeConnectedOrNotAdvancedOrNot)
     setParam (sendparams::kDetHpf, 120.0f);
     open();
 
+    // Every picture without a Sum before any with one: a meter on HOLD keeps the last reduction
+    // it showed, and a Send that never had a Sum has shown none.
     struct Size { float scale; int w, h; const char* name; };
-    for (auto size : { Size { 0.3f, 168, 523, "30" }, Size { 0.5f, 280, 872, "50" }, Size { 1.0f, 560, 1744, "100" } })
-        for (bool isConnected : { true, false })
+    for (bool isConnected : { false, true })
+        for (auto size : { Size { 0.3f, 168, 523, "30" }, Size { 0.5f, 280, 872, "50" }, Size { 1.0f, 560, 1744, "100" } })
             for (bool advanced : { false, true })
             {
                 editor->setUiScale (size.scale);
                 setParam (sendparams::kAdvanced, advanced ? 1.0f : 0.0f);
                 publish (isConnected ? connected : stranded);
-                // Let the meter settle, so a picture never shows the previous state's reduction.
-                for (int refresh = 0; refresh < 40; ++refresh)
-                    tick (nowMs + 70);
+                tick (nowMs + 70);
 
                 ASSERT_EQ (editor->getWidth(), size.w);
                 ASSERT_EQ (editor->getHeight(), size.h);

@@ -41,7 +41,8 @@ juce::Image drawSignalFlow()
     c.arrow (rightOf (mix), leftOf (out), {}, audio);
 
     // The Send's own decision and the blend with the group's.
-    const auto own = cell (1, 135.0f, 120.0f, 400.0f), blend = cell (3, 135.0f, 120.0f), lag = cell (4, 135.0f, 120.0f);
+    const auto own = cell (2, 135.0f, 120.0f, 400.0f), blend = cell (4, 135.0f, 120.0f),
+               lag = cell (5, 135.0f, 120.0f, 180.0f);
     c.box (own, "Own detector (this track only)",
            { "Send's HPF, LPF, LINK; Dry/Wet scales its share;", "the Sum's Threshold, Ratio, Knee, Attack,",
              "Release, Auto, Release Sync, Collapse,", "Detector and Law (Density, Peer: per track)" },
@@ -50,10 +51,10 @@ juce::Image drawSignalFlow()
                                       "lets in" }, white);
     c.box (lag, "Lag (Sum)", { "delays when the reduction", "is applied, up to 200 ms;", "one Lag for the machine" },
            white);
-    c.arrow ({ trim.getCentreX(), trim.getBottom() }, { trim.getCentreX(), own.getY() }, {}, control);
+    c.arrow ({ trim.getRight() - 30.0f, trim.getBottom() }, { own.getX(), own.getCentreY() }, {}, control);
     c.arrow (rightOf (own), leftOf (blend), {}, control);
     c.arrow (rightOf (blend), leftOf (lag), {}, control);
-    c.arrow ({ lag.getCentreX(), lag.getY() }, { gain.getRight() - 20.0f, gain.getBottom() }, {}, control);
+    c.arrow ({ lag.getX() + 20.0f, lag.getY() }, { gain.getRight() - 20.0f, gain.getBottom() }, {}, control);
 
     // Over the bridge, both ways.
     const auto up = cell (0, 365.0f, 100.0f, 400.0f), down = cell (3, 365.0f, 100.0f, 400.0f);
@@ -63,7 +64,7 @@ juce::Image drawSignalFlow()
            white);
     c.box (down, "The joint decision and the Sum's settings",
            { "for every Send on the Sum's Bus; Sends", "follow the Sum in the highest slot", "of their Bus" }, white);
-    c.arrow ({ own.getX() + 40.0f, own.getBottom() }, { own.getX() + 40.0f, up.getY() }, "publish", control);
+    c.arrow ({ trim.getX() + 40.0f, trim.getBottom() }, { trim.getX() + 40.0f, up.getY() }, "publish", control);
     c.arrow ({ down.getCentreX(), down.getY() }, { blend.getCentreX(), blend.getBottom() }, "read",
              control);
 
