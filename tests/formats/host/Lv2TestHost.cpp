@@ -50,9 +50,15 @@ Lv2Bundle::Lv2Bundle (const std::string& bundleDir)
         p.minimum = std::stod ((*it)[4]);
         p.maximum = std::stod ((*it)[5]);
         const std::string rest = (*it)[6];
-        const std::regex scale (R"re(rdfs:label "([^"]*)")re");
+        const std::regex scale (R"re(rdfs:label "([^"]*)" ;\s*rdf:value (\S+))re");
         for (auto s = std::sregex_iterator (rest.begin(), rest.end(), scale); s != std::sregex_iterator(); ++s)
+        {
             p.scaleLabels.push_back ((*s)[1]);
+            p.scaleValues.push_back (std::stod ((*s)[2]));
+        }
+        std::smatch unit;
+        if (std::regex_search (rest, unit, std::regex (R"re(units:unit units:(\w+))re")))
+            p.unit = unit[1];
         params.push_back (p);
     }
 }

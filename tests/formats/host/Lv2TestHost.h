@@ -16,7 +16,9 @@ namespace zqrtest
     {
         std::string id, label;
         double minimum = 0.0, maximum = 0.0, defaultValue = 0.0;
+        std::string unit;                        // the units: name, e.g. "db"; empty when none
         std::vector<std::string> scaleLabels;   // for discrete parameters
+        std::vector<double> scaleValues;        // the value each label stands for
     };
 
     // What a bundle's TTL files say.
