@@ -1,11 +1,11 @@
 // JUCE's LV2 client, compiled once per plug-in (its URI is the target's JucePlugin_LV2URI),
 // behind an entry that carries the host's transport position between the blocks the host
 // sends it on (see Lv2PositionCarry.h) and prepares the client for the host's nominal block
-// (see Lv2BlockLength.h). JUCE's message-thread header is this build's copy (see
-// JuceClientPatches.cmake). The bundle's TTL files are this build's own (Lv2Turtle.h).
+// (see Lv2BlockLength.h). The client and its message-thread header are this build's copies
+// (see JuceClientPatches.cmake). The bundle's TTL files are this build's own (Lv2Turtle.h).
 
 #define lv2_descriptor juceClientLv2Descriptor
-#include <juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp>
+#include <juce_LV2_Client_patched.cpp>
 #undef lv2_descriptor
 
 #include "plugin/formats/Lv2BlockLength.h"

@@ -94,6 +94,8 @@ juce::String parameterTtl (const juce::AudioProcessorParameter& p, const Lv2Turt
     juce::String os;
     os << "plug:" << info.parameterIri (p) << "\n\ta lv2:Parameter ;\n"
        << "\trdfs:label " << quoted (p.getName (1024)) << " ;\n"
+       // The name generic hosts set it by (jalv -c threshold=-30), as ports are named.
+       << "\tlv2:symbol " << quoted (info.parameterIri (p)) << " ;\n"
        << "\trdfs:range atom:Float ;\n"
        << "\tlv2:default " << number (plainValue (p, p.getDefaultValue())) << " ;\n"
        << "\tlv2:minimum " << number (range.getStart()) << " ;\n"
@@ -165,6 +167,7 @@ juce::String dspTtl (const juce::AudioProcessor& processor, const Lv2TurtleInfo&
        // Nothing is required: the entry supplies a URID map, a block length and options when a
        // host gives none, and runs longer blocks in pieces.
        << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , bufs:boundedBlockLength , opts:options ;\n"
+       // Every extension the entry serves is listed here, one by one, as it is added.
        << "\tlv2:extensionData state:interface ;\n"
        << "\tpg:mainInput plug:input_group_1 ;\n"
        << "\tpg:mainOutput plug:output_group_1 ;\n";

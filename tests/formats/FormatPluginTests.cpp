@@ -329,6 +329,26 @@ TEST (Lv2Send, ReportsItsChangesFromBlocksRunInPieces)
     }
 }
 
+// A host asking for the current values (patch:Get) gets every parameter with the next block.
+TEST_P (FormatDeliverable, Lv2AnswersARequestForEveryValue)
+{
+    const Lv2Bundle bundle (d().lv2Bundle);
+    Lv2Instance lv2 (d().lv2Bundle, 48000.0, 256, false);
+    ASSERT_TRUE (lv2.ok()) << lv2.error;
+    StereoBlock b (256);
+    lv2.process (b.inPtrs.data(), b.outPtrs.data(), 256, 0, true);
+    EXPECT_TRUE (lv2.outputParameterChanges().empty()) << "nothing asked, nothing changed";
+
+    lv2.askForAllValues();
+    lv2.process (b.inPtrs.data(), b.outPtrs.data(), 256, 256, true);
+    std::map<std::string, float> answered;
+    for (auto& [id, value] : lv2.outputParameterChanges())
+        answered[id] = value;
+    ASSERT_EQ (answered.size(), bundle.params.size());
+    for (const auto& p : bundle.params)
+        EXPECT_NEAR (answered[p.id], p.defaultValue, 1e-4 * std::max (1.0, std::abs (p.defaultValue))) << p.id;
+}
+
 // A changed value saved in a format comes back in a new instance of that format.
 TEST_P (FormatDeliverable, StateRoundTripPerFormat)
 {

@@ -89,6 +89,7 @@ TEST_P (Lv2Tools, Lv2applyRunsAFileThrough)
     const auto in = scratchFile (juce::String ("in-") + GetParam().name + ".wav");
     const auto out = scratchFile (juce::String ("out-") + GetParam().name + ".wav");
     in.getParentDirectory().createDirectory();
+    in.deleteFile();   // a file stream appends to what is there
     out.deleteFile();
     {
         juce::AudioBuffer<float> tone (2, 4800);
@@ -115,11 +116,11 @@ TEST_P (Lv2Tools, Lv2benchRunsItInsteadOfSkippingIt)
 {
     const auto run = runTool ({ "lv2bench", "-n", "4096", "-b", "256" });
     ASSERT_TRUE (run.finished) << run.output;
-    // One result line per plug-in it ran: block, frames, seconds, URI, ports.
+    // One result line per plug-in it ran: its time per frame, then its URI; "skipping" otherwise.
     bool ran = false;
     for (const auto& line : juce::StringArray::fromLines (run.output))
-        ran = ran || (line.contains (GetParam().uri + juce::String (" ")) && ! line.startsWith ("#")
-                      && ! line.containsIgnoreCase ("skip"));
+        ran = ran || (line.trim().endsWith (GetParam().uri) && ! line.contains ("skipping")
+                      && line.upToFirstOccurrenceOf (" ", false, false).containsOnly ("0123456789.e-"));
     EXPECT_TRUE (ran) << run.output;
 }
 

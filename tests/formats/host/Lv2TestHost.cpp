@@ -197,6 +197,14 @@ void Lv2Instance::process (const float* const* in, float* const* out, uint32_t f
         lv2_atom_forge_float (&forge, c.second);
         lv2_atom_forge_pop (&forge, &obj);
     }
+    if (pendingGet)
+    {
+        LV2_Atom_Forge_Frame obj;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &obj, 0, map (LV2_PATCH__Get));
+        lv2_atom_forge_pop (&forge, &obj);
+        pendingGet = false;
+    }
     lv2_atom_forge_pop (&forge, &seq);
     expectedPosition = position + (playing ? (int64_t) frames : 0);
     wasPlaying = playing;

@@ -49,6 +49,9 @@ namespace zqrtest
                       const std::vector<std::pair<std::string, float>>& paramChanges = {});
         float latency() const { return latencyPort; }
 
+        // Asks for every parameter's value (patch:Get) with the next block.
+        void askForAllValues() { pendingGet = true; }
+
         // The parameter changes (ID, plain value) the plug-in reported in the last block.
         std::vector<std::pair<std::string, float>> outputParameterChanges();
 
@@ -65,6 +68,7 @@ namespace zqrtest
         float latencyPort = -1.0f, freewheel = 0.0f, enabled = 1.0f;
         bool everyBlock;
         bool sentPosition = false;
+        bool pendingGet = false;
         int64_t expectedPosition = 0;
         bool wasPlaying = false;
     };
