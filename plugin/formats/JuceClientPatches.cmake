@@ -10,10 +10,12 @@ function(zqr_replace_required text_var source old new)
   set(${text_var} "${result}" PARENT_SCOPE)
 endfunction()
 
-function(zqr_write_if_different file text)
+# Writes a patched copy (only when it changed) and reconfigures when JUCE's source changes.
+function(zqr_write_patched_copy file text source)
   file(WRITE ${file}.new "${text}")
   file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
   file(REMOVE ${file}.new)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
 
 # Writes, under out_dir, copies that shadow JUCE's own when out_dir comes first on the include
@@ -30,8 +32,7 @@ function(zqr_write_patched_juce_clients modules_dir out_dir)
   zqr_replace_required(text ${source}
     "        MessageManager::getInstance()->setCurrentThreadAsMessageThread();\n        XWindowSystem::getInstance();\n"
     "        MessageManager::getInstance()->setCurrentThreadAsMessageThread();\n")
-  zqr_write_if_different(${out_dir}/juce_audio_plugin_client/utility/juce_LinuxMessageThread.h "${text}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  zqr_write_patched_copy(${out_dir}/juce_audio_plugin_client/utility/juce_LinuxMessageThread.h "${text}" ${source})
 
   set(source ${modules_dir}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
   file(READ ${source} text)
@@ -50,8 +51,7 @@ function(zqr_write_patched_juce_clients modules_dir out_dir)
   # find the message-thread copy above).
   string(REPLACE "#include \"../utility/" "#include <juce_audio_plugin_client/utility/" text "${text}")
   string(REGEX REPLACE "(#include <juce_audio_plugin_client/utility/[A-Za-z_]+\\.h)\"" "\\1>" text "${text}")
-  zqr_write_if_different(${out_dir}/juce_VST3_Wrapper_patched.cpp "${text}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  zqr_write_patched_copy(${out_dir}/juce_VST3_Wrapper_patched.cpp "${text}" ${source})
 
   # 4. The LV2 client ignored patch:Get, so a host asking for the current values (after loading
   #    a session, or a generic host filling its controls) got no answer. Every parameter is now
@@ -68,6 +68,5 @@ function(zqr_write_patched_juce_clients modules_dir out_dir)
   zqr_replace_required(text ${source}
     "    X (LV2_MIDI__MidiEvent)\n    X (LV2_PATCH__Set)\n    X (LV2_STATE__StateChanged)\n"
     "    X (LV2_MIDI__MidiEvent)\n    X (LV2_PATCH__Set)\n    X (LV2_PATCH__Get)\n    X (LV2_ATOM__Object)\n    X (LV2_ATOM__Blank)\n    X (LV2_STATE__StateChanged)\n")
-  zqr_write_if_different(${out_dir}/juce_LV2_Client_patched.cpp "${text}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  zqr_write_patched_copy(${out_dir}/juce_LV2_Client_patched.cpp "${text}" ${source})
 endfunction()

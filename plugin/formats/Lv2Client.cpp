@@ -27,10 +27,10 @@ struct InstanceExtras
     zqrformats::Lv2PositionCarry carry;
     const LV2_Atom_Sequence* hostInput = nullptr;
     std::unique_ptr<zqrformats::Lv2BlockSplitter> splitter;   // when the client runs a nominal block
-    // Where the client writes its events while the host leaves the output port unconnected
-    // (hosts with audio and control ports only). Owned by the host's audio thread.
+    // Where the client writes while the host leaves the output port unconnected (hosts with
+    // audio and control ports only); nobody reads it, and a full one only drops the client's
+    // reports. Owned by the host's audio thread.
     std::vector<uint64_t> spareOutput = std::vector<uint64_t> (kSequenceBytes / sizeof (uint64_t));
-    bool outputConnected = false;
 };
 
 zqrformats::Lv2InstanceTable<InstanceExtras>& instances()
@@ -92,15 +92,11 @@ void connectPort (LV2_Handle handle, uint32_t port, void* data)
             else if (port == portIndex (PortKind::seqOutput) && data != nullptr)
                 extras->splitter->connectOutputSequence (static_cast<LV2_Atom_Sequence*> (data));
         }
-        if (port == portIndex (PortKind::seqOutput))
+        if (port == portIndex (PortKind::seqOutput) && data == nullptr)
         {
-            extras->outputConnected = data != nullptr;
-            if (data == nullptr)
-            {
-                data = extras->spareOutput.data();
-                if (extras->splitter != nullptr)
-                    extras->splitter->connectOutputSequence (static_cast<LV2_Atom_Sequence*> (data));
-            }
+            data = extras->spareOutput.data();
+            if (extras->splitter != nullptr)
+                extras->splitter->connectOutputSequence (static_cast<LV2_Atom_Sequence*> (data));
         }
     }
     clientDescriptor().connect_port (handle, port, data);
@@ -120,11 +116,6 @@ void run (LV2_Handle handle, uint32_t frames)
     {
         clientDescriptor().run (handle, frames);
         return;
-    }
-    if (! extras->outputConnected)
-    {
-        auto* spare = reinterpret_cast<LV2_Atom_Sequence*> (extras->spareOutput.data());
-        spare->atom = { (uint32_t) (extras->spareOutput.size() * sizeof (uint64_t) - sizeof (LV2_Atom)), 0 };
     }
     if (extras->splitter == nullptr || frames <= extras->splitter->piece())
     {
