@@ -120,6 +120,12 @@ TEST_P (FormatDeliverable, IdentitiesAreTheDocumentedOnes)
     EXPECT_EQ (bundle.name, d().name);
     // LV2 tools expect no spaces in a bundle's folder or file names.
     EXPECT_EQ (bundle.binary, juce::String (d().name).replaceCharacter (' ', '-').toStdString() + ".so");
+    // What host browsers show: a compressor with its role, no e-mail (an empty one read as the
+    // bundle's path), no nameless preset.
+    EXPECT_NE (bundle.dsp.find ("lv2:CompressorPlugin"), std::string::npos);
+    EXPECT_NE (bundle.dsp.find (std::string ("rdfs:comment \"") + (d().name == std::string ("ZQR Sum") ? "The group's compressor" : "One on every source track")), std::string::npos);
+    EXPECT_EQ (bundle.dsp.find ("foaf:mbox"), std::string::npos);
+    EXPECT_EQ (bundle.manifest.find ("pset:Preset"), std::string::npos);
     Lv2Instance lv2 (d().lv2Bundle, 48000.0, 256, false);
     ASSERT_TRUE (lv2.ok()) << lv2.error;
     EXPECT_EQ (lv2.uri(), d().lv2Uri);

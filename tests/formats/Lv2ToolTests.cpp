@@ -1,6 +1,6 @@
 // Both LV2 bundles through Debian's own LV2 tools, as a packager and a user of generic hosts
 // would try them: the schema check finds nothing, and tools that offer no bounded block length
-// (lv2apply, lv2bench) run both plug-ins. Each tool runs under a watchdog.
+// (lv2apply, lv2file, lv2bench) run both plug-ins. Each tool runs under a watchdog.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -84,13 +84,13 @@ TEST_P (Lv2Tools, SchemaCheckFindsNothing)
     EXPECT_FALSE (run.output.containsIgnoreCase ("warning")) << run.output;
 }
 
-TEST_P (Lv2Tools, Lv2applyRunsAFileThrough)
+// File processors that offer neither a URID map, options nor a bounded block, and leave the
+// atom ports unconnected.
+TEST_P (Lv2Tools, FileProcessorsRunAFileThrough)
 {
     const auto in = scratchFile (juce::String ("in-") + GetParam().name + ".wav");
-    const auto out = scratchFile (juce::String ("out-") + GetParam().name + ".wav");
     in.getParentDirectory().createDirectory();
     in.deleteFile();   // a file stream appends to what is there
-    out.deleteFile();
     {
         juce::AudioBuffer<float> tone (2, 4800);
         for (int i = 0; i < tone.getNumSamples(); ++i)
@@ -102,14 +102,20 @@ TEST_P (Lv2Tools, Lv2applyRunsAFileThrough)
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
     }
 
-    const auto run = runTool ({ "lv2apply", "-i", in.getFullPathName(), "-o", out.getFullPathName(), GetParam().uri });
-    ASSERT_TRUE (run.finished) << run.output;
-    EXPECT_EQ (run.exitCode, 0u) << run.output;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (out), true));
-    ASSERT_NE (reader, nullptr) << run.output;
-    EXPECT_EQ (reader->lengthInSamples, 4800);
-    EXPECT_EQ (reader->numChannels, 2u);
+    for (const char* tool : { "lv2apply", "lv2file" })
+    {
+        SCOPED_TRACE (tool);
+        const auto out = scratchFile (juce::String (tool) + "-" + GetParam().name + ".wav");
+        out.deleteFile();
+        const auto run = runTool ({ tool, "-i", in.getFullPathName(), "-o", out.getFullPathName(), GetParam().uri });
+        ASSERT_TRUE (run.finished) << run.output;
+        EXPECT_EQ (run.exitCode, 0u) << run.output;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (out), true));
+        ASSERT_NE (reader, nullptr) << run.output;
+        EXPECT_EQ (reader->lengthInSamples, 4800);
+        EXPECT_EQ (reader->numChannels, 2u);
+    }
 }
 
 TEST_P (Lv2Tools, Lv2benchRunsItInsteadOfSkippingIt)
