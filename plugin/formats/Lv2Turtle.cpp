@@ -212,14 +212,14 @@ juce::String dspTtl (const juce::AudioProcessor& processor, const Lv2TurtleInfo&
     return os;
 }
 
-juce::String uiTtl (const Lv2TurtleInfo& info)
+juce::String uiTtl (const Lv2TurtleInfo& info, bool resizable)
 {
     juce::String os (kPrefixes);
     // What JUCE's editor wrapper serves: idle, options and resize interfaces.
     os << "<" << info.uiUri << ">\n"
        << "\tlv2:extensionData ui:idleInterface , opts:interface , ui:resize ;\n"
        << "\tlv2:requiredFeature ui:idleInterface , urid:map , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
-       << "\tlv2:optionalFeature ui:noUserResize , opts:options ;\n"
+       << "\tlv2:optionalFeature " << (resizable ? "ui:resize" : "ui:noUserResize") << " , opts:options ;\n"
        << "\topts:supportedOption ui:scaleFactor , param:sampleRate .\n";
     return os;
 }
@@ -247,8 +247,9 @@ juce::Result writeLv2Turtle (juce::AudioProcessor& processor, const Lv2TurtleInf
         return r;
     if (auto r = writeFile (bundle.getChildFile ("dsp.ttl"), dspTtl (processor, info)); r.failed())
         return r;
-    if (processor.hasEditor())
-        return writeFile (bundle.getChildFile ("ui.ttl"), uiTtl (info));
-    return juce::Result::ok();
+    if (! processor.hasEditor())
+        return juce::Result::ok();
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    return writeFile (bundle.getChildFile ("ui.ttl"), uiTtl (info, editor != nullptr && editor->isResizable()));
 }
 } // namespace zqrformats
