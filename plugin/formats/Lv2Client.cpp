@@ -144,7 +144,6 @@ int writeTurtle (const char* libraryPath)
     zqrformats::Lv2TurtleInfo info;
     info.uri = JucePlugin_LV2URI;
     info.uiUri = juce::lv2_client::JucePluginLV2UriUi;
-    info.stateKey = juce::lv2_client::JucePluginLV2UriState;
     info.name = JucePlugin_Name;
     info.comment = ZQR_LV2_COMMENT;
     info.version = JucePlugin_VersionString;

@@ -88,6 +88,23 @@ juce::String manifestTtl (const juce::AudioProcessor& processor, const Lv2Turtle
     return os;
 }
 
+// The LV2 unit of a parameter, read from the unit its value texts end with ("" when none).
+juce::String lv2UnitFor (const juce::AudioProcessorParameter& p)
+{
+    static const std::pair<const char*, const char*> suffixes[] = {
+        { " dB", "db" }, { " ms", "ms" }, { " s", "ms" }, { " kHz", "hz" }, { " Hz", "hz" }, { " %", "pc" },
+    };
+    // Plain values carry one unit; a text may switch to a larger one (kHz, s) or read "Off".
+    for (const float normalised : { 0.0f, p.getDefaultValue(), 1.0f })
+    {
+        const auto text = p.getText (normalised, 1024);
+        for (const auto& [suffix, unit] : suffixes)
+            if (text.endsWith (suffix))
+                return unit;
+    }
+    return {};
+}
+
 juce::String parameterTtl (const juce::AudioProcessorParameter& p, const Lv2TurtleInfo& info)
 {
     const auto range = plainRange (p);
@@ -224,22 +241,6 @@ juce::String uiTtl (const Lv2TurtleInfo& info, bool resizable)
     return os;
 }
 } // namespace
-
-juce::String lv2UnitFor (const juce::AudioProcessorParameter& p)
-{
-    static const std::pair<const char*, const char*> suffixes[] = {
-        { " dB", "db" }, { " ms", "ms" }, { " s", "ms" }, { " kHz", "hz" }, { " Hz", "hz" }, { " %", "pc" },
-    };
-    // Plain values carry one unit; a text may switch to a larger one (kHz, s) or read "Off".
-    for (const float normalised : { 0.0f, p.getDefaultValue(), 1.0f })
-    {
-        const auto text = p.getText (normalised, 1024);
-        for (const auto& [suffix, unit] : suffixes)
-            if (text.endsWith (suffix))
-                return unit;
-    }
-    return {};
-}
 
 juce::Result writeLv2Turtle (juce::AudioProcessor& processor, const Lv2TurtleInfo& info, const juce::File& bundle)
 {

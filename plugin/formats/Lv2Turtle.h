@@ -11,7 +11,6 @@ struct Lv2TurtleInfo
 {
     juce::String uri, uiUri, name, comment, version;
     juce::String binaryFile;                       // the library's file name inside the bundle
-    juce::String stateKey;                         // the one state property (its URI)
     juce::String vendor, vendorWebsite;
     int audioInputs = 2, audioOutputs = 2;         // JUCE numbers its other ports after these
     int minorVersion = 0, microVersion = 0;
@@ -23,7 +22,4 @@ struct Lv2TurtleInfo
 // parameter (plain-value scale points, units, a plug-in class, nothing required that a host may
 // lack). Runs once, in the build's TTL step.
 juce::Result writeLv2Turtle (juce::AudioProcessor& processor, const Lv2TurtleInfo& info, const juce::File& bundle);
-
-// The LV2 unit of a parameter, read from the unit its value texts end with ("" when none).
-juce::String lv2UnitFor (const juce::AudioProcessorParameter& parameter);
 } // namespace zqrformats
