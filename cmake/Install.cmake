@@ -71,6 +71,7 @@ set(ZQR_USER_INSTALL_LIST ${CMAKE_BINARY_DIR}/user-install-list.cmake)
 file(GENERATE OUTPUT ${ZQR_USER_INSTALL_LIST} CONTENT
 "set(CLAP \"$<TARGET_FILE:zqr_send_clap>;$<TARGET_FILE:zqr_sum_clap>\")
 set(LV2 \"${zqr_lv2_bundles}\")
+set(FORMER_LV2 \"${ZQR_FORMER_LV2_BUNDLES}\")
 set(VST3 \"${zqr_vst3_bundles}\")
 set(BIN \"$<TARGET_FILE:zqr-render>;$<TARGET_FILE:zqr-bridge>\")
 set(MAN \"${zqr_man_pages}\")

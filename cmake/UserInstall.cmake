@@ -27,6 +27,14 @@ function(zqr_user_place items dest_relative)
   endforeach()
 endfunction()
 
+# Bundles an earlier build installed under another folder name carry the same URIs.
+foreach(former IN LISTS FORMER_LV2)
+  if(EXISTS "$ENV{HOME}/.lv2/${former}")
+    file(REMOVE_RECURSE "$ENV{HOME}/.lv2/${former}")
+    message(STATUS "Removed $ENV{HOME}/.lv2/${former} (an earlier build's name)")
+  endif()
+endforeach()
+
 zqr_user_place("${CLAP}" .clap)
 zqr_user_place("${LV2}" .lv2)
 zqr_user_place("${VST3}" .vst3)

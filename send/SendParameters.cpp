@@ -1,5 +1,7 @@
 #include "send/SendParameters.h"
 
+#include "prefs/ZQRSteppedIntParameter.h"
+
 #include <cmath>
 
 namespace sendparams
@@ -76,7 +78,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeSendLayout()
                 floatParam (kStereoLink, "LR Link", 0.0f, 100.0f, 0.1f, 1.0f, 100.0f, percentText),
                 floatParam (kDryWet, "Dry/Wet", 0.0f, 100.0f, 0.1f, 1.0f, 100.0f, percentText),
                 floatParam (kSendToSum, "Send to Sum", 0.0f, 100.0f, 0.1f, 1.0f, 100.0f, percentText),
-                std::make_unique<juce::AudioParameterInt> (juce::ParameterID { kBus, 0 }, "Bus", 0, 15, 0),
+                std::make_unique<ZQRSteppedIntParameter> (juce::ParameterID { kBus, 0 }, "Bus", 0, 15, 0),
                 std::make_unique<juce::AudioParameterBool> (juce::ParameterID { kBypass, 0 }, "Bypass", false),
                 std::make_unique<juce::AudioParameterBool> (juce::ParameterID { kAdvanced, 0 },
                                                             "Advanced Send Controls", false));

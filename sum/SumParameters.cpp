@@ -1,5 +1,7 @@
 #include "sum/SumParameters.h"
 
+#include "prefs/ZQRSteppedIntParameter.h"
+
 namespace sumparams
 {
 const char* const kAllIds[kNumParameters] = { kThreshold, kRatio, kKnee, kAttack, kRelease, kAutoRelease, kCollapse,
@@ -83,7 +85,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeSumLayout()
                 choiceParam (kDist, "Distribution", { "Standard", "Adaptive", "Density", "Peer" }),
                 choiceParam (kReleaseSync, "Release Sync", { "Off", "1/32", "1/16", "1/8T", "1/8", "1/4T", "1/4" }),
                 floatParam (kMix, "Mix", 0.0f, 100.0f, 0.1f, 1.0f, 100.0f, percentWholeText),
-                std::make_unique<juce::AudioParameterInt> (juce::ParameterID { kBus }, "Bus", 0, 15, 0),
+                std::make_unique<ZQRSteppedIntParameter> (juce::ParameterID { kBus }, "Bus", 0, 15, 0),
                 boolParam (kBypass, "Bypass"),
                 boolParam (kNull, "Null Test"),
                 floatParam (kUnison, "Cohesion", 0.0f, 100.0f, 0.1f, 1.0f, 0.0f, percentWholeText),

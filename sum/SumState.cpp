@@ -3,7 +3,8 @@
 #include "prefs/ZQRSavedState.h"
 
 // Saved state: the parameter tree as XML (root "ZQRSum") in JUCE's binary wrapper. The Bus
-// comes back as saved; a restored Sum does not look for a free Bus again.
+// comes back as saved; a restored Sum does not look for a free Bus again. What the restore set is
+// remembered so the editor can tell the host's repeated writes from knob moves.
 
 void ZQRSumProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -15,5 +16,9 @@ void ZQRSumProcessor::getStateInformation (juce::MemoryBlock& destData)
 void ZQRSumProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (const auto xml = zqrstate::readStateXml (data, sizeInBytes, apvts.state.getType()))
-        apvts.replaceState (zqrstate::canonicalState (juce::ValueTree::fromXml (*xml), *this));
+    {
+        const auto state = zqrstate::canonicalState (juce::ValueTree::fromXml (*xml), *this);
+        restoreEchoes.remember (apvts, state);
+        apvts.replaceState (state);
+    }
 }

@@ -3,6 +3,7 @@
 #include "bridge/HostPositions.h"
 #include "sum/SumEngine.h"
 #include "sum/SumSettings.h"
+#include "sum/SumRestoreEchoes.h"
 #include "sum/SumStatus.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -58,6 +59,8 @@ public:
     const ZQRBandCompressor::Params& getCompressorParams() const noexcept { return engine.getCompressorParams(); }
 
     juce::AudioProcessorValueTreeState apvts;
+    // What the last restored state set, for telling a host's writes after a restore from moves.
+    SumRestoreEchoes restoreEchoes;
 
 private:
     zqrsum::SumParameterPointers params;

@@ -1,4 +1,4 @@
-# Three changes to JUCE 7.0.5's plug-in clients, made on copies written at configure time.
+# Four changes to JUCE 7.0.5's plug-in clients, made on copies written at configure time.
 # Configuring stops if JUCE's text ever differs from what is replaced here.
 
 function(zqr_replace_required text_var source old new)
@@ -10,15 +10,18 @@ function(zqr_replace_required text_var source old new)
   set(${text_var} "${result}" PARENT_SCOPE)
 endfunction()
 
-function(zqr_write_if_different file text)
+# Writes a patched copy (only when it changed) and reconfigures when JUCE's source changes.
+function(zqr_write_patched_copy file text source)
   file(WRITE ${file}.new "${text}")
   file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
   file(REMOVE ${file}.new)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
 
 # Writes, under out_dir, copies that shadow JUCE's own when out_dir comes first on the include
-# path: juce_audio_plugin_client/utility/juce_LinuxMessageThread.h and
-# juce_VST3_Wrapper_patched.cpp (included by our VST3 entry).
+# path: juce_audio_plugin_client/utility/juce_LinuxMessageThread.h,
+# juce_VST3_Wrapper_patched.cpp (included by our VST3 entry) and juce_LV2_Client_patched.cpp
+# (included by our LV2 entry).
 function(zqr_write_patched_juce_clients modules_dir out_dir)
   # 1. The clients start JUCE's message thread for every instance, and that thread opened the X
   #    display at once. A host rendering headless must not get an X connection it never asked
@@ -29,8 +32,7 @@ function(zqr_write_patched_juce_clients modules_dir out_dir)
   zqr_replace_required(text ${source}
     "        MessageManager::getInstance()->setCurrentThreadAsMessageThread();\n        XWindowSystem::getInstance();\n"
     "        MessageManager::getInstance()->setCurrentThreadAsMessageThread();\n")
-  zqr_write_if_different(${out_dir}/juce_audio_plugin_client/utility/juce_LinuxMessageThread.h "${text}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  zqr_write_patched_copy(${out_dir}/juce_audio_plugin_client/utility/juce_LinuxMessageThread.h "${text}" ${source})
 
   set(source ${modules_dir}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
   file(READ ${source} text)
@@ -49,6 +51,22 @@ function(zqr_write_patched_juce_clients modules_dir out_dir)
   # find the message-thread copy above).
   string(REPLACE "#include \"../utility/" "#include <juce_audio_plugin_client/utility/" text "${text}")
   string(REGEX REPLACE "(#include <juce_audio_plugin_client/utility/[A-Za-z_]+\\.h)\"" "\\1>" text "${text}")
-  zqr_write_if_different(${out_dir}/juce_VST3_Wrapper_patched.cpp "${text}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  zqr_write_patched_copy(${out_dir}/juce_VST3_Wrapper_patched.cpp "${text}" ${source})
+
+  # 4. The LV2 client ignored patch:Get, so a host asking for the current values (after loading
+  #    a session, or a generic host filling its controls) got no answer. Every parameter is now
+  #    sent with the next block, as the client sends any other change: through its lock-free
+  #    cache of changed values.
+  set(source ${modules_dir}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
+  file(READ ${source} text)
+  zqr_replace_required(text ${source}
+    "    struct Options\n    {\n        bool parameterValue, gestureBegin, gestureEnd;\n    };"
+    "    // A host asked for every value (patch:Get): each goes out with the next block.\n    void sendAllToHost() noexcept\n    {\n        for (auto* param : legacyParameters)\n            stateCache.setValueAndBits ((size_t) param->getParameterIndex(), param->getValue(), newClientValue);\n    }\n\n    struct Options\n    {\n        bool parameterValue, gestureBegin, gestureEnd;\n    };")
+  zqr_replace_required(text ${source}
+    "            patchSetHelper.processPatchSet (event, Callback { *this });\n"
+    "            patchSetHelper.processPatchSet (event, Callback { *this });\n\n            if ((event->body.type == mLV2_ATOM__Object || event->body.type == mLV2_ATOM__Blank)\n                && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == mLV2_PATCH__Get)\n                parameters.sendAllToHost();\n")
+  zqr_replace_required(text ${source}
+    "    X (LV2_MIDI__MidiEvent)\n    X (LV2_PATCH__Set)\n    X (LV2_STATE__StateChanged)\n"
+    "    X (LV2_MIDI__MidiEvent)\n    X (LV2_PATCH__Set)\n    X (LV2_PATCH__Get)\n    X (LV2_ATOM__Object)\n    X (LV2_ATOM__Blank)\n    X (LV2_STATE__StateChanged)\n")
+  zqr_write_patched_copy(${out_dir}/juce_LV2_Client_patched.cpp "${text}" ${source})
 endfunction()

@@ -29,36 +29,61 @@ int64_t integerOption (const LV2_Options_Option* options, LV2_URID key, LV2_URID
 Lv2BlockLength::Lv2BlockLength (const LV2_Feature* const* hostFeatures, const LV2_URID_Map& map)
 {
     const LV2_Options_Option* hostOptions = nullptr;
+    bool bounded = false;
     for (auto* f = hostFeatures; f != nullptr && *f != nullptr; ++f)
     {
         featureList.push_back (*f);
         if (std::strcmp ((*f)->URI, LV2_OPTIONS__options) == 0)
             hostOptions = static_cast<const LV2_Options_Option*> ((*f)->data);
+        bounded = bounded || std::strcmp ((*f)->URI, LV2_BUF_SIZE__boundedBlockLength) == 0;
     }
-    featureList.push_back (nullptr);
-    if (hostOptions == nullptr)
-        return;
 
     const auto m = [&map] (const char* uri) { return map.map (map.handle, uri); };
     const auto atomInt = m (LV2_ATOM__Int), atomLong = m (LV2_ATOM__Long);
     const auto maxKey = m (LV2_BUF_SIZE__maxBlockLength);
     const auto maximum = integerOption (hostOptions, maxKey, atomInt, atomLong);
     const auto nominalBlock = integerOption (hostOptions, m (LV2_BUF_SIZE__nominalBlockLength), atomInt, atomLong);
-    if (nominalBlock <= 0 || maximum <= 0 || nominalBlock >= maximum)
-        return;
 
-    nominal = (uint32_t) nominalBlock;
-    nominalValue = (int32_t) nominalBlock;
-    for (auto* o = hostOptions; o->key != 0 || o->value != nullptr; ++o)
+    // A host that bounds no block (or names no maximum) gets the fallback block prepared, and
+    // its blocks run in pieces of it; the client itself insists on both.
+    const bool unbounded = ! bounded || maximum <= 0;
+    if (unbounded)
+        nominal = kUnboundedHostBlock;
+    else if (nominalBlock > 0 && nominalBlock < maximum)
+        nominal = (uint32_t) nominalBlock;
+    if (nominal == 0)
+    {
+        featureList.push_back (nullptr);
+        return;
+    }
+
+    nominalValue = (int32_t) nominal;
+    bool replaced = false;
+    for (auto* o = hostOptions; o != nullptr && (o->key != 0 || o->value != nullptr); ++o)
     {
         options.push_back (*o);
         if (o->key == maxKey)
+        {
             options.back() = { o->context, o->subject, maxKey, sizeof (int32_t), atomInt, &nominalValue };
+            replaced = true;
+        }
     }
+    if (! replaced)
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxKey, sizeof (int32_t), atomInt, &nominalValue });
     options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
     optionsFeature = { LV2_OPTIONS__options, options.data() };
+
+    bool hasOptions = false;
     for (auto& f : featureList)
-        if (f != nullptr && std::strcmp (f->URI, LV2_OPTIONS__options) == 0)
+        if (std::strcmp (f->URI, LV2_OPTIONS__options) == 0)
+        {
             f = &optionsFeature;
+            hasOptions = true;
+        }
+    if (! hasOptions)
+        featureList.push_back (&optionsFeature);
+    if (! bounded)
+        featureList.push_back (&boundedFeature);
+    featureList.push_back (nullptr);
 }
 } // namespace zqrformats

@@ -1,17 +1,19 @@
 // JUCE's LV2 client, compiled once per plug-in (its URI is the target's JucePlugin_LV2URI),
 // behind an entry that carries the host's transport position between the blocks the host
 // sends it on (see Lv2PositionCarry.h) and prepares the client for the host's nominal block
-// (see Lv2BlockLength.h). JUCE's message-thread header is this build's copy (see
-// JuceClientPatches.cmake).
+// (see Lv2BlockLength.h). The client and its message-thread header are this build's copies
+// (see JuceClientPatches.cmake). The bundle's TTL files are this build's own (Lv2Turtle.h).
 
 #define lv2_descriptor juceClientLv2Descriptor
-#include <juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp>
+#include <juce_LV2_Client_patched.cpp>
 #undef lv2_descriptor
 
 #include "plugin/formats/Lv2BlockLength.h"
 #include "plugin/formats/Lv2BlockSplitter.h"
+#include "plugin/formats/Lv2FallbackUridMap.h"
 #include "plugin/formats/Lv2InstanceTable.h"
 #include "plugin/formats/Lv2PositionCarry.h"
+#include "plugin/formats/Lv2Turtle.h"
 
 namespace
 {
@@ -25,6 +27,10 @@ struct InstanceExtras
     zqrformats::Lv2PositionCarry carry;
     const LV2_Atom_Sequence* hostInput = nullptr;
     std::unique_ptr<zqrformats::Lv2BlockSplitter> splitter;   // when the client runs a nominal block
+    // Where the client writes while the host leaves the output port unconnected (hosts with
+    // audio and control ports only); nobody reads it, and a full one only drops the client's
+    // reports. Owned by the host's audio thread.
+    std::vector<uint64_t> spareOutput = std::vector<uint64_t> (kSequenceBytes / sizeof (uint64_t));
 };
 
 zqrformats::Lv2InstanceTable<InstanceExtras>& instances()
@@ -41,11 +47,21 @@ uint32_t portIndex (juce::lv2_client::PortKind kind)
 
 const LV2_Descriptor& clientDescriptor() { return *juceClientLv2Descriptor (0); }
 
-LV2_Handle instantiate (const LV2_Descriptor* d, double rate, const char* bundle, const LV2_Feature* const* features)
+LV2_Handle instantiate (const LV2_Descriptor* d, double rate, const char* bundle, const LV2_Feature* const* hostFeatures)
 {
-    const auto* map = juce::lv2_client::findMatchingFeatureData<const LV2_URID_Map*> (features, LV2_URID__map);
-    if (map == nullptr)   // the client refuses such hosts itself
-        return clientDescriptor().instantiate (d, rate, bundle, features);
+    const auto* map = juce::lv2_client::findMatchingFeatureData<const LV2_URID_Map*> (hostFeatures, LV2_URID__map);
+    // A host without a URID map gets this process's own (see Lv2FallbackUridMap.h).
+    const LV2_Feature fallbackMap { LV2_URID__map, const_cast<LV2_URID_Map*> (&zqrformats::fallbackUridMap()) };
+    std::vector<const LV2_Feature*> withMap;
+    if (map == nullptr)
+    {
+        for (auto* f = hostFeatures; f != nullptr && *f != nullptr; ++f)
+            withMap.push_back (*f);
+        withMap.push_back (&fallbackMap);
+        withMap.push_back (nullptr);
+        map = &zqrformats::fallbackUridMap();
+    }
+    const auto* features = map == &zqrformats::fallbackUridMap() ? withMap.data() : hostFeatures;
 
     const zqrformats::Lv2BlockLength blockLength (features, *map);
     auto handle = clientDescriptor().instantiate (d, rate, bundle, blockLength.features());
@@ -54,6 +70,10 @@ LV2_Handle instantiate (const LV2_Descriptor* d, double rate, const char* bundle
     auto extras = std::make_unique<InstanceExtras> (InstanceExtras { { *map, kSequenceBytes }, nullptr, nullptr });
     if (blockLength.preparedBlock() > 0)
         extras->splitter = std::make_unique<zqrformats::Lv2BlockSplitter> (*map, blockLength.preparedBlock(), kSequenceBytes);
+    auto* spare = reinterpret_cast<LV2_Atom_Sequence*> (extras->spareOutput.data());
+    clientDescriptor().connect_port (handle, portIndex (juce::lv2_client::PortKind::seqOutput), spare);
+    if (extras->splitter != nullptr)
+        extras->splitter->connectOutputSequence (spare);
     instances().add (handle, std::move (extras));
     return handle;
 }
@@ -69,7 +89,13 @@ void connectPort (LV2_Handle handle, uint32_t port, void* data)
         {
             if (port < (uint32_t) (kAudioInputs + kAudioOutputs))
                 extras->splitter->connectAudio (port, static_cast<float*> (data));
-            else if (port == portIndex (PortKind::seqOutput))
+            else if (port == portIndex (PortKind::seqOutput) && data != nullptr)
+                extras->splitter->connectOutputSequence (static_cast<LV2_Atom_Sequence*> (data));
+        }
+        if (port == portIndex (PortKind::seqOutput) && data == nullptr)
+        {
+            data = extras->spareOutput.data();
+            if (extras->splitter != nullptr)
                 extras->splitter->connectOutputSequence (static_cast<LV2_Atom_Sequence*> (data));
         }
     }
@@ -107,6 +133,43 @@ void run (LV2_Handle handle, uint32_t frames)
         });
 }
 
+// The TTL step's entry: this build writes the bundle's files instead of JUCE's client.
+int writeTurtle (const char* libraryPath)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto processor = juce::lv2_client::LV2PluginInstance::createProcessorInstance();
+    const juce::File library = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (libraryPath));
+    const auto version = juce::StringArray::fromTokens (JucePlugin_VersionString, ".", "");
+
+    zqrformats::Lv2TurtleInfo info;
+    info.uri = JucePlugin_LV2URI;
+    info.uiUri = juce::lv2_client::JucePluginLV2UriUi;
+    info.name = JucePlugin_Name;
+    info.comment = ZQR_LV2_COMMENT;
+    info.version = JucePlugin_VersionString;
+    info.vendor = JucePlugin_Manufacturer;
+    info.vendorWebsite = JucePlugin_ManufacturerWebsite;
+    info.binaryFile = library.getFileName();
+    info.audioInputs = kAudioInputs;
+    info.audioOutputs = kAudioOutputs;
+    info.minorVersion = version[version.size() - 2].getIntValue();
+    info.microVersion = version[version.size() - 1].getIntValue();
+    info.parameterIri = [] (const juce::AudioProcessorParameter& p) { return juce::lv2_client::ParameterStorage::getIri (p); };
+
+    const auto result = zqrformats::writeLv2Turtle (*processor, info, library.getParentDirectory());
+    if (result.failed())
+        std::cerr << result.getErrorMessage() << '\n';
+    return result.wasOk() ? 0 : 1;
+}
+
+const void* extensionData (const char* uri)
+{
+    static const struct { int (*doRecall) (const char*); } turtleWriter { writeTurtle };
+    if (std::strcmp (uri, JUCE_TURTLE_RECALL_URI) == 0)
+        return &turtleWriter;
+    return clientDescriptor().extension_data (uri);
+}
+
 void cleanup (LV2_Handle handle)
 {
     instances().remove (handle);
@@ -120,7 +183,7 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
         return nullptr;
     static const LV2_Descriptor descriptor {
         clientDescriptor().URI, instantiate, connectPort, clientDescriptor().activate, run,
-        clientDescriptor().deactivate, cleanup, clientDescriptor().extension_data,
+        clientDescriptor().deactivate, cleanup, extensionData,
     };
     return &descriptor;
 }

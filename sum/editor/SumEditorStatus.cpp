@@ -40,7 +40,11 @@ void ZQRSumAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
     if (slider == nullptr)
         return;
-    if (const auto readout = sumreadout::knobChange (*slider))
+    // A host repeating what a restored state set is no knob move: the header keeps the summary.
+    const bool byUser = slider->isMouseButtonDown();
+    if (processor.restoreEchoes.isEcho (slider->getComponentID(), slider->getValue(), byUser))
+        resetReadout();
+    else if (const auto readout = sumreadout::knobChange (*slider))
         showReadout (*readout);
 }
 

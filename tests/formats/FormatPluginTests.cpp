@@ -80,6 +80,12 @@ std::string savedValue (const std::vector<uint8_t>& state, const std::string& pa
     return text.substr (start, text.find ('"', start) - start);
 }
 
+double savedNumber (const std::vector<uint8_t>& state, const std::string& parameterId)
+{
+    const auto text = savedValue (state, parameterId);
+    return text.empty() ? std::nan ("") : std::stod (text);
+}
+
 std::vector<uint8_t> decodeLv2State (const std::map<std::string, std::string>& state, const std::string& uri)
 {
     const auto it = state.find (uri + ":StateString");
@@ -113,12 +119,37 @@ TEST_P (FormatDeliverable, IdentitiesAreTheDocumentedOnes)
     const Lv2Bundle bundle (d().lv2Bundle);
     EXPECT_EQ (bundle.uri, d().lv2Uri);
     EXPECT_EQ (bundle.name, d().name);
-    EXPECT_EQ (bundle.binary, std::string (d().name) + ".so");
+    // LV2 tools expect no spaces in a bundle's folder or file names.
+    EXPECT_EQ (bundle.binary, juce::String (d().name).replaceCharacter (' ', '-').toStdString() + ".so");
+    // What host browsers show: a compressor with its role, no e-mail (an empty one read as the
+    // bundle's path), no nameless preset.
+    EXPECT_NE (bundle.dsp.find ("lv2:CompressorPlugin"), std::string::npos);
+    EXPECT_NE (bundle.dsp.find (std::string ("rdfs:comment \"") + (d().name == std::string ("ZQR Sum") ? "The group's compressor" : "One on every source track")), std::string::npos);
+    EXPECT_EQ (bundle.dsp.find ("foaf:mbox"), std::string::npos);
+    EXPECT_EQ (bundle.manifest.find ("pset:Preset"), std::string::npos);
     Lv2Instance lv2 (d().lv2Bundle, 48000.0, 256, false);
     ASSERT_TRUE (lv2.ok()) << lv2.error;
     EXPECT_EQ (lv2.uri(), d().lv2Uri);
 }
 
+// The LV2 unit each parameter's plain values carry (its value texts say the same); none for the rest.
+const std::map<std::string, std::string> kLv2Units {
+    { "inputtrim", "db" }, { "dethpf", "hz" }, { "detlpf", "hz" }, { "drywet", "pc" }, { "sendtosum", "pc" },
+    { "threshold", "db" }, { "knee", "db" }, { "attack", "ms" }, { "release", "ms" }, { "collapse", "pc" },
+    { "makeup", "db" }, { "mix", "pc" }, { "unison", "pc" }, { "stereolink", "pc" }, { "globaldethpf", "hz" },
+    { "globaldetlpf", "hz" }, { "lag", "pc" },
+};
+
+const Vst3ParamInfo* vst3Param (const std::vector<Vst3ParamInfo>& params, uint32_t id)
+{
+    for (auto& p : params)
+        if (p.id == id)
+            return &p;
+    return nullptr;
+}
+
+// Every parameter as each format's host sees it, against the CLAP file: name, range, default,
+// steps (every choice, switch and the Bus), unit and every step's text.
 TEST_P (FormatDeliverable, SameParametersAsTheClapFile)
 {
     TestHost host;
@@ -147,33 +178,75 @@ TEST_P (FormatDeliverable, SameParametersAsTheClapFile)
         EXPECT_NEAR (l->minimum, c.min_value, 1e-6 * std::max (1.0, std::abs (c.min_value)));
         EXPECT_NEAR (l->maximum, c.max_value, 1e-6 * std::max (1.0, std::abs (c.max_value)));
         EXPECT_NEAR (l->defaultValue, c.default_value, 1e-4 * std::max (1.0, std::abs (c.default_value)));
+        const auto unit = kLv2Units.find (l->id);
+        EXPECT_EQ (l->unit, unit == kLv2Units.end() ? "" : unit->second);
 
-        const bool stepped = (c.flags & CLAP_PARAM_IS_STEPPED) != 0;
-        // JUCE lists named steps for choices and switches (not for plain integers).
-        if (stepped && ! l->scaleLabels.empty())
-        {
-            const int steps = (int) std::lround (c.max_value - c.min_value) + 1;
-            ASSERT_EQ ((int) l->scaleLabels.size(), steps);
-            for (int i = 0; i < steps; ++i)
-                EXPECT_EQ (l->scaleLabels[(size_t) i], clap.text (c.id, c.min_value + i));
-        }
-
-        const auto vid = vst3IdFor (l->id);
-        const Vst3ParamInfo* v = nullptr;
-        for (auto& p : vst3Params)
-            if (p.id == vid)
-                v = &p;
+        const auto* v = vst3Param (vst3Params, vst3IdFor (l->id));
         ASSERT_NE (v, nullptr) << "no VST3 parameter with the ID of " << l->id;
         EXPECT_EQ (v->title, c.name);
-        // Choices and switches step in every format; JUCE's clients give integers (Bus) to
-        // LV2 and VST3 hosts as continuous values that read back as whole numbers.
-        const bool named = stepped && ! l->scaleLabels.empty();
-        EXPECT_EQ (v->stepCount, named ? (int32_t) std::lround (c.max_value - c.min_value) : 0);
-        EXPECT_EQ (vst3.text (vid, 0.0), clap.text (c.id, c.min_value));
-        EXPECT_EQ (vst3.text (vid, 1.0), clap.text (c.id, c.max_value));
-        EXPECT_EQ (vst3.text (vid, v->defaultNormalized), clap.text (c.id, c.default_value));
+        EXPECT_EQ (v->units, "") << "the value texts carry the unit";
         EXPECT_NE (v->flags & 1 /* kCanAutomate */, 0);
+        EXPECT_EQ (vst3.text (v->id, v->defaultNormalized), clap.text (c.id, c.default_value));
+
+        const bool stepped = (c.flags & CLAP_PARAM_IS_STEPPED) != 0;
+        if (! stepped)
+        {
+            EXPECT_TRUE (l->scaleLabels.empty());
+            EXPECT_EQ (v->stepCount, 0);
+            EXPECT_EQ (vst3.text (v->id, 0.0), clap.text (c.id, c.min_value));
+            EXPECT_EQ (vst3.text (v->id, 1.0), clap.text (c.id, c.max_value));
+            continue;
+        }
+        // Each step: the LV2 menu's label and plain value, the VST3 step's text, all as CLAP says.
+        const int steps = (int) std::lround (c.max_value - c.min_value) + 1;
+        EXPECT_EQ (v->stepCount, steps - 1);
+        ASSERT_EQ ((int) l->scaleLabels.size(), steps);
+        ASSERT_EQ ((int) l->scaleValues.size(), steps);
+        for (int i = 0; i < steps; ++i)
+        {
+            const auto expected = clap.text (c.id, c.min_value + i);
+            EXPECT_EQ (l->scaleLabels[(size_t) i], expected);
+            EXPECT_DOUBLE_EQ (l->scaleValues[(size_t) i], c.min_value + i) << expected;
+            EXPECT_EQ (vst3.text (v->id, (double) i / (steps - 1)), expected);
+        }
     }
+}
+
+// Choosing each listed step through a format's own host interface stores exactly that step.
+TEST_P (FormatDeliverable, EveryListedStepIsStoredAsChosen)
+{
+    const Lv2Bundle bundle (d().lv2Bundle);
+    StereoBlock b (256);
+    Lv2Instance lv2 (d().lv2Bundle, 48000.0, 256, false);
+    ASSERT_TRUE (lv2.ok()) << lv2.error;
+    Vst3Instance vst3 (vst3Module (d()));
+    ASSERT_TRUE (vst3.ok() && vst3.activate (48000.0, 256));
+    const auto vst3Params = vst3.params();
+
+    int stepped = 0;
+    int64_t position = 0;
+    for (const auto& p : bundle.params)
+    {
+        const int steps = (int) p.scaleValues.size();
+        stepped += steps > 0 ? 1 : 0;
+        const auto* v = vst3Param (vst3Params, vst3IdFor (p.id));
+        ASSERT_NE (v, nullptr) << p.id;
+        for (int i = 0; i < steps; ++i)
+        {
+            SCOPED_TRACE (p.id + " = " + p.scaleLabels[(size_t) i]);
+            const double chosen = p.minimum + i;   // the i-th choice, as the CLAP file numbers it
+            lv2.process (b.inPtrs.data(), b.outPtrs.data(), 256, position, true, { { p.id, (float) p.scaleValues[(size_t) i] } });
+            EXPECT_DOUBLE_EQ (savedNumber (decodeLv2State (lv2.saveState(), d().lv2Uri), p.id), chosen) << "LV2";
+
+            ASSERT_TRUE (vst3.process (b.inPtrs.data(), b.outPtrs.data(), 256, position, true,
+                                       { { v->id, (double) i / (double) v->stepCount } }));
+            std::vector<uint8_t> saved;
+            ASSERT_TRUE (vst3.saveState (saved));
+            EXPECT_DOUBLE_EQ (savedNumber (saved, p.id), chosen) << "VST3";
+            position += 256;
+        }
+    }
+    EXPECT_EQ (stepped, std::string (d().name) == "ZQR Sum" ? 7 : 3) << "choices, switches and the Bus";
 }
 
 TEST_P (FormatDeliverable, LatencyIsFourBlocks)
@@ -261,6 +334,26 @@ TEST (Lv2Send, ReportsItsChangesFromBlocksRunInPieces)
         ASSERT_NE (trim, changes.end()) << changes.size() << " changes reported";
         EXPECT_FLOAT_EQ (trim->second, -7.5f);
     }
+}
+
+// A host asking for the current values (patch:Get) gets every parameter with the next block.
+TEST_P (FormatDeliverable, Lv2AnswersARequestForEveryValue)
+{
+    const Lv2Bundle bundle (d().lv2Bundle);
+    Lv2Instance lv2 (d().lv2Bundle, 48000.0, 256, false);
+    ASSERT_TRUE (lv2.ok()) << lv2.error;
+    StereoBlock b (256);
+    lv2.process (b.inPtrs.data(), b.outPtrs.data(), 256, 0, true);
+    EXPECT_TRUE (lv2.outputParameterChanges().empty()) << "nothing asked, nothing changed";
+
+    lv2.askForAllValues();
+    lv2.process (b.inPtrs.data(), b.outPtrs.data(), 256, 256, true);
+    std::map<std::string, float> answered;
+    for (auto& [id, value] : lv2.outputParameterChanges())
+        answered[id] = value;
+    ASSERT_EQ (answered.size(), bundle.params.size());
+    for (const auto& p : bundle.params)
+        EXPECT_NEAR (answered[p.id], p.defaultValue, 1e-4 * std::max (1.0, std::abs (p.defaultValue))) << p.id;
 }
 
 // A changed value saved in a format comes back in a new instance of that format.

@@ -149,6 +149,35 @@ TEST_F (EditorFixture, HoverNamesTheParameterAndChangesNameTheKnob)
     EXPECT_EQ (editor->getReadoutTitle(), "COHESION");
 }
 
+// A restored state moves the knobs, and the host writes every parameter back afterwards (VST3
+// hosts through the edit controller, a hair off after their normalised round trip): the header
+// keeps the summary. A different value, even back to the restored one later, is a change again.
+TEST_F (EditorFixture, RestoringAStateKeepsTheSummaryInTheHeader)
+{
+    setParam (processor, "ratio", 2.5f);
+    setParam (processor, "stereolink", 40.0f);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    setParam (processor, "ratio", 6.0f);
+    setParam (processor, "stereolink", 70.0f);
+    ASSERT_EQ (editor->getReadoutTitle(), "STEREOLINK");
+
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (editor->getReadoutTitle(), "ZQR SUM");
+    EXPECT_EQ (editor->getReadoutValue(), "Standard  " + kMiddleDot + "  2.5:1 @ -18.0 dB");
+
+    auto& link = *editor->findKnob ("stereolink");
+    link.setValue (40.0 + 1.0e-4, juce::sendNotificationSync);   // the host's echo
+    EXPECT_EQ (editor->getReadoutTitle(), "ZQR SUM");
+
+    setParam (processor, "stereolink", 55.0f);
+    EXPECT_EQ (editor->getReadoutTitle(), "STEREOLINK");
+    EXPECT_EQ (editor->getReadoutValue(), "55 %");
+    setParam (processor, "stereolink", 40.0f);
+    EXPECT_EQ (editor->getReadoutTitle(), "STEREOLINK");
+    EXPECT_EQ (editor->getReadoutValue(), "40 %");
+}
+
 TEST_F (EditorFixture, ButtonsChipAndSelectorsWriteTheReadout)
 {
     struct Case { std::function<void()> act; const char* title; const char* value; };

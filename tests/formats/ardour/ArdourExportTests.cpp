@@ -126,9 +126,11 @@ TEST_P (ArdourExport, SameGroupReductionsAndAlignmentAsZqrRender)
     {
         const auto folder = home.getChildFile (kind);
         ASSERT_TRUE (folder.createDirectory());
+        const bool lv2 = juce::String (kind) == ".lv2";   // LV2 bundle folders carry no spaces
         for (const auto* name : { "ZQR Send", "ZQR Sum" })
         {
-            const juce::File bundle (juce::String (ZQR_BUNDLE_DIR) + "/" + name + kind);
+            const auto stem = lv2 ? juce::String (name).replaceCharacter (' ', '-') : juce::String (name);
+            const juce::File bundle (juce::String (ZQR_BUNDLE_DIR) + "/" + stem + kind);
             ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
             ASSERT_TRUE (bundle.createSymbolicLink (folder.getChildFile (bundle.getFileName()), true));
         }

@@ -50,9 +50,15 @@ Lv2Bundle::Lv2Bundle (const std::string& bundleDir)
         p.minimum = std::stod ((*it)[4]);
         p.maximum = std::stod ((*it)[5]);
         const std::string rest = (*it)[6];
-        const std::regex scale (R"re(rdfs:label "([^"]*)")re");
+        const std::regex scale (R"re(rdfs:label "([^"]*)" ;\s*rdf:value (\S+))re");
         for (auto s = std::sregex_iterator (rest.begin(), rest.end(), scale); s != std::sregex_iterator(); ++s)
+        {
             p.scaleLabels.push_back ((*s)[1]);
+            p.scaleValues.push_back (std::stod ((*s)[2]));
+        }
+        std::smatch unit;
+        if (std::regex_search (rest, unit, std::regex (R"re(units:unit units:(\w+))re")))
+            p.unit = unit[1];
         params.push_back (p);
     }
 }
@@ -190,6 +196,14 @@ void Lv2Instance::process (const float* const* in, float* const* out, uint32_t f
         lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
         lv2_atom_forge_float (&forge, c.second);
         lv2_atom_forge_pop (&forge, &obj);
+    }
+    if (pendingGet)
+    {
+        LV2_Atom_Forge_Frame obj;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &obj, 0, map (LV2_PATCH__Get));
+        lv2_atom_forge_pop (&forge, &obj);
+        pendingGet = false;
     }
     lv2_atom_forge_pop (&forge, &seq);
     expectedPosition = position + (playing ? (int64_t) frames : 0);

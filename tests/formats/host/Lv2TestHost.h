@@ -16,7 +16,9 @@ namespace zqrtest
     {
         std::string id, label;
         double minimum = 0.0, maximum = 0.0, defaultValue = 0.0;
+        std::string unit;                        // the units: name, e.g. "db"; empty when none
         std::vector<std::string> scaleLabels;   // for discrete parameters
+        std::vector<double> scaleValues;        // the value each label stands for
     };
 
     // What a bundle's TTL files say.
@@ -47,6 +49,9 @@ namespace zqrtest
                       const std::vector<std::pair<std::string, float>>& paramChanges = {});
         float latency() const { return latencyPort; }
 
+        // Asks for every parameter's value (patch:Get) with the next block.
+        void askForAllValues() { pendingGet = true; }
+
         // The parameter changes (ID, plain value) the plug-in reported in the last block.
         std::vector<std::pair<std::string, float>> outputParameterChanges();
 
@@ -63,6 +68,7 @@ namespace zqrtest
         float latencyPort = -1.0f, freewheel = 0.0f, enabled = 1.0f;
         bool everyBlock;
         bool sentPosition = false;
+        bool pendingGet = false;
         int64_t expectedPosition = 0;
         bool wasPlaying = false;
     };
