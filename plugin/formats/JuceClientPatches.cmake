@@ -1,4 +1,4 @@
-# Three changes to JUCE 7.0.5's plug-in clients, made on copies written at configure time.
+# Five changes to JUCE 7.0.5's plug-in clients, made on copies written at configure time.
 # Configuring stops if JUCE's text ever differs from what is replaced here.
 
 function(zqr_replace_required text_var source old new)
@@ -17,8 +17,8 @@ function(zqr_write_if_different file text)
 endfunction()
 
 # Writes, under out_dir, copies that shadow JUCE's own when out_dir comes first on the include
-# path: juce_audio_plugin_client/utility/juce_LinuxMessageThread.h and
-# juce_VST3_Wrapper_patched.cpp (included by our VST3 entry).
+# path: juce_audio_plugin_client/utility/juce_LinuxMessageThread.h, and
+# juce_VST3_Wrapper_patched.cpp and juce_LV2_Client_patched.cpp (included by our entries).
 function(zqr_write_patched_juce_clients modules_dir out_dir)
   # 1. The clients start JUCE's message thread for every instance, and that thread opened the X
   #    display at once. A host rendering headless must not get an X connection it never asked
@@ -50,5 +50,26 @@ function(zqr_write_patched_juce_clients modules_dir out_dir)
   string(REPLACE "#include \"../utility/" "#include <juce_audio_plugin_client/utility/" text "${text}")
   string(REGEX REPLACE "(#include <juce_audio_plugin_client/utility/[A-Za-z_]+\\.h)\"" "\\1>" text "${text}")
   zqr_write_if_different(${out_dir}/juce_VST3_Wrapper_patched.cpp "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+
+  set(source ${modules_dir}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
+  file(READ ${source} text)
+  # 4. The LV2 client set the processor's bypass from the host's enabled port in every block, so
+  #    the plug-in's own Bypass (its editor button, a restored state, host automation) was undone
+  #    at once. The port now moves the bypass only when the host changes it.
+  zqr_replace_required(text ${source}
+    "                    param->setValueNotifyingHost (isEnabled ? 0.0f : 1.0f);\n"
+    "                    if (isEnabled != hostEnabled)\n                    {\n                        hostEnabled = isEnabled;\n                        param->setValueNotifyingHost (isEnabled ? 0.0f : 1.0f);\n                    }\n")
+  zqr_replace_required(text ${source}
+    "    std::atomic<bool> shouldSendStateChange { false };\n"
+    "    std::atomic<bool> shouldSendStateChange { false };\n    bool hostEnabled = true;   // the enabled port's value when it last moved the bypass\n")
+  # 5. A host that changes its block length in an open session says so through the options
+  #    interface (our entry, Lv2Client.cpp); the client is then prepared again as at instantiation.
+  zqr_replace_required(text ${source}
+    "    void activate() {}\n"
+    "    void activate() {}\n\n    void prepareForBlockLength (int blockLength)\n    {\n        const ScopedLock lock { processor->getCallbackLock() };\n        prepare (processor->getSampleRate(), blockLength);\n    }\n")
+  zqr_replace_required(text ${source} "\"\\t\\tstate:interface ;\\n\"" "\"\\t\\tstate:interface ,\\n\\t\\topts:interface ;\\n\"")
+  string(REPLACE "#include \"JuceLV2Defines.h\"" "#include <JuceLV2Defines.h>" text "${text}")
+  zqr_write_if_different(${out_dir}/juce_LV2_Client_patched.cpp "${text}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()

@@ -1,4 +1,5 @@
 #include "plugin/formats/Lv2BlockLength.h"
+#include "plugin/formats/Lv2BlockOptions.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -7,25 +8,6 @@
 
 namespace zqrformats
 {
-namespace
-{
-// An integer option's value, or -1 when it is missing or not an integer.
-int64_t integerOption (const LV2_Options_Option* options, LV2_URID key, LV2_URID atomInt, LV2_URID atomLong)
-{
-    for (auto* o = options; o != nullptr && (o->key != 0 || o->value != nullptr); ++o)
-    {
-        if (o->key != key || o->value == nullptr)
-            continue;
-        if (o->type == atomInt && o->size == sizeof (int32_t))
-            return *static_cast<const int32_t*> (o->value);
-        if (o->type == atomLong && o->size == sizeof (int64_t))
-            return *static_cast<const int64_t*> (o->value);
-        return -1;
-    }
-    return -1;
-}
-} // namespace
-
 Lv2BlockLength::Lv2BlockLength (const LV2_Feature* const* hostFeatures, const LV2_URID_Map& map)
 {
     const LV2_Options_Option* hostOptions = nullptr;
@@ -39,16 +21,13 @@ Lv2BlockLength::Lv2BlockLength (const LV2_Feature* const* hostFeatures, const LV
     if (hostOptions == nullptr)
         return;
 
-    const auto m = [&map] (const char* uri) { return map.map (map.handle, uri); };
-    const auto atomInt = m (LV2_ATOM__Int), atomLong = m (LV2_ATOM__Long);
-    const auto maxKey = m (LV2_BUF_SIZE__maxBlockLength);
-    const auto maximum = integerOption (hostOptions, maxKey, atomInt, atomLong);
-    const auto nominalBlock = integerOption (hostOptions, m (LV2_BUF_SIZE__nominalBlockLength), atomInt, atomLong);
-    if (nominalBlock <= 0 || maximum <= 0 || nominalBlock >= maximum)
+    nominal = Lv2BlockOptions (map, hostOptions).nominalBelowMaximum();
+    if (nominal == 0)
         return;
 
-    nominal = (uint32_t) nominalBlock;
-    nominalValue = (int32_t) nominalBlock;
+    nominalValue = (int32_t) nominal;
+    const auto atomInt = map.map (map.handle, LV2_ATOM__Int);
+    const auto maxKey = map.map (map.handle, LV2_BUF_SIZE__maxBlockLength);
     for (auto* o = hostOptions; o->key != 0 || o->value != nullptr; ++o)
     {
         options.push_back (*o);

@@ -1,14 +1,16 @@
 // JUCE's LV2 client, compiled once per plug-in (its URI is the target's JucePlugin_LV2URI),
 // behind an entry that carries the host's transport position between the blocks the host
 // sends it on (see Lv2PositionCarry.h) and prepares the client for the host's nominal block
-// (see Lv2BlockLength.h). JUCE's message-thread header is this build's copy (see
-// JuceClientPatches.cmake).
+// (see Lv2BlockLength.h), and again whenever the host changes its block length through the
+// options interface (see Lv2BlockOptions.h). The client and JUCE's message-thread header are
+// this build's copies (see JuceClientPatches.cmake).
 
 #define lv2_descriptor juceClientLv2Descriptor
-#include <juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp>
+#include "juce_LV2_Client_patched.cpp"
 #undef lv2_descriptor
 
 #include "plugin/formats/Lv2BlockLength.h"
+#include "plugin/formats/Lv2BlockOptions.h"
 #include "plugin/formats/Lv2BlockSplitter.h"
 #include "plugin/formats/Lv2InstanceTable.h"
 #include "plugin/formats/Lv2PositionCarry.h"
@@ -23,8 +25,9 @@ constexpr uint32_t kSequenceBytes = 256u * 1024u;
 struct InstanceExtras
 {
     zqrformats::Lv2PositionCarry carry;
+    zqrformats::Lv2BlockOptions blockOptions;
     const LV2_Atom_Sequence* hostInput = nullptr;
-    std::unique_ptr<zqrformats::Lv2BlockSplitter> splitter;   // when the client runs a nominal block
+    std::unique_ptr<zqrformats::Lv2BlockSplitter> splitter;   // when the host said its block length
 };
 
 zqrformats::Lv2InstanceTable<InstanceExtras>& instances()
@@ -51,9 +54,12 @@ LV2_Handle instantiate (const LV2_Descriptor* d, double rate, const char* bundle
     auto handle = clientDescriptor().instantiate (d, rate, bundle, blockLength.features());
     if (handle == nullptr)
         return nullptr;
-    auto extras = std::make_unique<InstanceExtras> (InstanceExtras { { *map, kSequenceBytes }, nullptr, nullptr });
-    if (blockLength.preparedBlock() > 0)
-        extras->splitter = std::make_unique<zqrformats::Lv2BlockSplitter> (*map, blockLength.preparedBlock(), kSequenceBytes);
+    const auto* hostOptions = juce::lv2_client::findMatchingFeatureData<const LV2_Options_Option*> (features, LV2_OPTIONS__options);
+    auto extras = std::make_unique<InstanceExtras> (
+        InstanceExtras { { *map, kSequenceBytes }, { *map, hostOptions }, nullptr, nullptr });
+    // Made whenever the block is known, so that a later, shorter block length splits too.
+    if (extras->blockOptions.clientBlock() > 0)
+        extras->splitter = std::make_unique<zqrformats::Lv2BlockSplitter> (*map, extras->blockOptions.clientBlock(), kSequenceBytes);
     instances().add (handle, std::move (extras));
     return handle;
 }
@@ -107,6 +113,39 @@ void run (LV2_Handle handle, uint32_t frames)
         });
 }
 
+LV2_Options_Status getOptions (LV2_Handle handle, LV2_Options_Option* options)
+{
+    auto* extras = instances().find (handle);
+    return extras != nullptr ? extras->blockOptions.get (options) : LV2_OPTIONS_ERR_UNKNOWN;
+}
+
+// A new block length from the host: the client is prepared for it (latency 4 new blocks) and
+// longer host blocks run in pieces of it. LV2 never calls this beside run().
+LV2_Options_Status setOptions (LV2_Handle handle, const LV2_Options_Option* options)
+{
+    auto* extras = instances().find (handle);
+    if (extras == nullptr)
+        return LV2_OPTIONS_ERR_UNKNOWN;
+    const auto before = extras->blockOptions.clientBlock();
+    const auto status = extras->blockOptions.set (options);
+    const auto block = extras->blockOptions.clientBlock();
+    if (block > 0 && block != before)
+    {
+        static_cast<juce::lv2_client::LV2PluginInstance*> (handle)->prepareForBlockLength ((int) block);
+        if (extras->splitter != nullptr)
+            extras->splitter->setPiece (block);
+    }
+    return status;
+}
+
+const void* extensionData (const char* uri)
+{
+    static const LV2_Options_Interface options { getOptions, setOptions };
+    if (std::strcmp (uri, LV2_OPTIONS__interface) == 0)
+        return &options;
+    return clientDescriptor().extension_data (uri);
+}
+
 void cleanup (LV2_Handle handle)
 {
     instances().remove (handle);
@@ -120,7 +159,7 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
         return nullptr;
     static const LV2_Descriptor descriptor {
         clientDescriptor().URI, instantiate, connectPort, clientDescriptor().activate, run,
-        clientDescriptor().deactivate, cleanup, clientDescriptor().extension_data,
+        clientDescriptor().deactivate, cleanup, extensionData,
     };
     return &descriptor;
 }
