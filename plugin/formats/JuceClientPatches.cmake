@@ -1,4 +1,4 @@
-# Five changes to JUCE 7.0.5's plug-in clients, made on copies written at configure time.
+# Six changes to JUCE 7.0.5's plug-in clients, made on copies written at configure time.
 # Configuring stops if JUCE's text ever differs from what is replaced here.
 
 function(zqr_replace_required text_var source old new)
@@ -45,6 +45,18 @@ function(zqr_write_patched_juce_clients modules_dir out_dir)
   zqr_replace_required(text ${source}
     "        if ((processSetup.symbolicSampleSize == Vst::kSample64) != pluginInstance->isUsingDoublePrecision())\n            return kResultFalse;\n\n        if (data.processContext != nullptr)"
     "        if ((processSetup.symbolicSampleSize == Vst::kSample64) != pluginInstance->isUsingDoublePrecision())\n            return kResultFalse;\n\n        if (data.numSamples > processSetup.maxSamplesPerBlock)\n        {\n            for (Steinberg::int32 b = 0; b < data.numOutputs; ++b)\n                for (Steinberg::int32 c = 0; c < data.outputs[b].numChannels; ++c)\n                    if (data.outputs[b].channelBuffers32 != nullptr && data.outputs[b].channelBuffers32[c] != nullptr)\n                        std::fill_n (data.outputs[b].channelBuffers32[c], data.numSamples, 0.0f);\n            return kResultFalse;\n        }\n\n        if (data.processContext != nullptr)")
+  # 4. The client's own host bypass, which states saved before the processors gave theirs kept
+  #    beside the processor's state, is the processor's Bypass now: a session saved while the
+  #    host had bypassed the plug-in opens bypassed, as it was.
+  zqr_replace_required(text ${source}
+    "        auto size = (uint64) sizeAsInt;\n"
+    "        auto size = (uint64) sizeAsInt;\n        ValueTree privateData;\n")
+  zqr_replace_required(text ${source}
+    "                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));\n"
+    "                    privateData = ValueTree::readFromData (buffer + size, static_cast<size_t> (privateDataSize));\n")
+  zqr_replace_required(text ${source}
+    "            pluginInstance->setStateInformation (data, static_cast<int> (size));\n"
+    "            pluginInstance->setStateInformation (data, static_cast<int> (size));\n\n        if (static_cast<bool> (privateData.getProperty (\"Bypass\", var (false))))\n            setBypassed (true);\n")
   # Its own headers are included relative to its folder; the copy lives elsewhere (and must
   # find the message-thread copy above).
   string(REPLACE "#include \"../utility/" "#include <juce_audio_plugin_client/utility/" text "${text}")
@@ -54,7 +66,7 @@ function(zqr_write_patched_juce_clients modules_dir out_dir)
 
   set(source ${modules_dir}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
   file(READ ${source} text)
-  # 4. The LV2 client set the processor's bypass from the host's enabled port in every block, so
+  # 5. The LV2 client set the processor's bypass from the host's enabled port in every block, so
   #    the plug-in's own Bypass (its editor button, a restored state, host automation) was undone
   #    at once. The port now moves the bypass only when the host changes it.
   zqr_replace_required(text ${source}
@@ -63,7 +75,7 @@ function(zqr_write_patched_juce_clients modules_dir out_dir)
   zqr_replace_required(text ${source}
     "    std::atomic<bool> shouldSendStateChange { false };\n"
     "    std::atomic<bool> shouldSendStateChange { false };\n    bool hostEnabled = true;   // the enabled port's value when it last moved the bypass\n")
-  # 5. A host that changes its block length in an open session says so through the options
+  # 6. A host that changes its block length in an open session says so through the options
   #    interface (our entry, Lv2Client.cpp); the client is then prepared again as at instantiation.
   zqr_replace_required(text ${source}
     "    void activate() {}\n"

@@ -21,7 +21,7 @@ Lv2BlockLength::Lv2BlockLength (const LV2_Feature* const* hostFeatures, const LV
     if (hostOptions == nullptr)
         return;
 
-    nominal = Lv2BlockOptions (map, hostOptions).nominalBelowMaximum();
+    const auto nominal = Lv2BlockOptions (map, hostOptions).nominalBelowMaximum();
     if (nominal == 0)
         return;
 

@@ -13,6 +13,7 @@ namespace zqrformats
 // is four prepared blocks. Hosts announce generous maximums (Ardour: 8192 at any engine block,
 // which made the latency 32768 samples), so when the host also names a smaller nominal block,
 // the client is told that one instead; longer blocks are then run in pieces (Lv2BlockSplitter).
+// A later change of either comes through the options interface (Lv2BlockOptions).
 // Made on the host's main thread for one instantiate call.
 class Lv2BlockLength
 {
@@ -22,14 +23,10 @@ public:
     // The features to hand the client: the host's own, or a copy whose maximum block is the nominal one.
     const LV2_Feature* const* features() const noexcept { return featureList.data(); }
 
-    // The block the client prepares for when it is smaller than the host's maximum, else 0.
-    uint32_t preparedBlock() const noexcept { return nominal; }
-
 private:
     std::vector<LV2_Options_Option> options;
     LV2_Feature optionsFeature {};
     std::vector<const LV2_Feature*> featureList;
     int32_t nominalValue = 0;
-    uint32_t nominal = 0;
 };
 } // namespace zqrformats
