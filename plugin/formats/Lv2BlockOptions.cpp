@@ -50,7 +50,7 @@ uint32_t Lv2BlockOptions::clientBlock() const noexcept
     return n > 0 ? n : (uint32_t) maximum;
 }
 
-LV2_Options_Status Lv2BlockOptions::get (LV2_Options_Option* options) const noexcept
+uint32_t Lv2BlockOptions::get (LV2_Options_Option* options) const noexcept
 {
     uint32_t status = LV2_OPTIONS_SUCCESS;
     for (auto* o = options; o != nullptr && o->key != 0; ++o)
@@ -65,10 +65,10 @@ LV2_Options_Status Lv2BlockOptions::get (LV2_Options_Option* options) const noex
         o->type = atomInt;
         o->value = value;
     }
-    return (LV2_Options_Status) status;
+    return status;
 }
 
-LV2_Options_Status Lv2BlockOptions::set (const LV2_Options_Option* options) noexcept
+uint32_t Lv2BlockOptions::set (const LV2_Options_Option* options) noexcept
 {
     uint32_t status = LV2_OPTIONS_SUCCESS;
     for (auto* o = options; o != nullptr && ! isEnd (o); ++o)
@@ -85,6 +85,6 @@ LV2_Options_Status Lv2BlockOptions::set (const LV2_Options_Option* options) noex
         else
             (o->key == nominalKey ? nominal : maximum) = block;
     }
-    return (LV2_Options_Status) status;
+    return status;
 }
 } // namespace zqrformats

@@ -22,8 +22,9 @@ public:
     // The block the client is prepared for: the nominal one above, else the maximum (0 unknown).
     uint32_t clientBlock() const noexcept;
 
-    LV2_Options_Status get (LV2_Options_Option* options) const noexcept;
-    LV2_Options_Status set (const LV2_Options_Option* options) noexcept;
+    // LV2_Options_Status bits, as the options interface returns them.
+    uint32_t get (LV2_Options_Option* options) const noexcept;
+    uint32_t set (const LV2_Options_Option* options) noexcept;
 
     // An integer option's value (atom:Int or atom:Long), or -1 when it is missing or not an integer.
     static int64_t integerOption (const LV2_Options_Option* options, LV2_URID key, LV2_URID atomInt, LV2_URID atomLong);

@@ -113,7 +113,7 @@ void run (LV2_Handle handle, uint32_t frames)
         });
 }
 
-LV2_Options_Status getOptions (LV2_Handle handle, LV2_Options_Option* options)
+uint32_t getOptions (LV2_Handle handle, LV2_Options_Option* options)
 {
     auto* extras = instances().find (handle);
     return extras != nullptr ? extras->blockOptions.get (options) : LV2_OPTIONS_ERR_UNKNOWN;
@@ -121,7 +121,7 @@ LV2_Options_Status getOptions (LV2_Handle handle, LV2_Options_Option* options)
 
 // A new block length from the host: the client is prepared for it (latency 4 new blocks) and
 // longer host blocks run in pieces of it. LV2 never calls this beside run().
-LV2_Options_Status setOptions (LV2_Handle handle, const LV2_Options_Option* options)
+uint32_t setOptions (LV2_Handle handle, const LV2_Options_Option* options)
 {
     auto* extras = instances().find (handle);
     if (extras == nullptr)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace zqrtest;
 
@@ -116,6 +117,9 @@ TEST_P (BufferChange, GroupMatchesASessionStartedAtTheNewSize)
         // The same stretch of the song in a session started at this size.
         const auto fresh = playGroup (GetParam(), { sizes[phase] }, kStart + (int64_t) phase * kPhase, sumState);
         ASSERT_EQ (fresh.size(), 1u);
+        std::printf ("%s block %d: reduction loud %.2f / quiet %.2f dB after the change, %.2f / %.2f dB in a session started at it\n",
+                     formatName (GetParam()), sizes[phase], changed[phase].loudDb, changed[phase].quietDb, fresh[0].loudDb,
+                     fresh[0].quietDb);
         EXPECT_GE (fresh[0].quietDb, 6.0) << "the group does not compress at this size";
         EXPECT_NEAR (changed[phase].loudDb, fresh[0].loudDb, 0.5);
         EXPECT_NEAR (changed[phase].quietDb, fresh[0].quietDb, 0.5);

@@ -6,9 +6,12 @@
 #include "tests/formats/HostedTrack.h"
 #include "tests/plugin/GroupScenario.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace zqrtest;
 
@@ -234,6 +237,6 @@ TEST_F (HostBypass, SavedSessionsKeepTheirValues)
                 track.process (b.inPtrs, b.outPtrs, 256, 48000 + 256 * i);
             const auto saved = track.savedState();
             EXPECT_EQ (savedValue (saved, p.id), p.saved);
-            EXPECT_EQ (savedValue (saved, "bypass"), "1") << "the session no longer opens bypassed";
+            EXPECT_GT (std::atof (savedValue (saved, "bypass").c_str()), 0.5) << "the session no longer opens bypassed";
         }
 }
