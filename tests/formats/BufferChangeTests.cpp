@@ -97,15 +97,7 @@ protected:
 
 TEST_P (BufferChange, GroupMatchesASessionStartedAtTheNewSize)
 {
-    const auto sumState = [] {
-        TestHost host;
-        PluginInstance sum (clapLibrary (kSum), host, kSum.clapId);
-        group::configureSum (sum);
-        std::vector<uint8_t> bytes;
-        sum.saveState (bytes);
-        return bytes;
-    }();
-
+    const auto sumState = clapMadeState (kSum, group::configureSum);
     const std::vector<int32_t> sizes { 256, 1024, 64 };
     const auto changed = playGroup (GetParam(), sizes, kStart, sumState);
     ASSERT_EQ (changed.size(), sizes.size());

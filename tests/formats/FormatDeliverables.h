@@ -1,7 +1,7 @@
 #pragma once
 
-// The two plug-ins as each format ships them, and the one module or library per file that a
-// test process loads.
+// The two plug-ins as each format ships them, the one module or library per file that a test
+// process loads, and what their saved states hold.
 
 #include "tests/formats/host/Vst3TestHost.h"
 #include "tests/plugin/ClapTestSupport.h"
@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zqrtest
 {
@@ -53,4 +54,40 @@ inline Vst3Module& vst3Module (const Deliverable& d)
 // VST3 parameter IDs are JUCE's hash of the same string IDs the LV2 bundle lists, top bit
 // clear (JUCE keeps them positive for hosts that need it).
 inline uint32_t vst3IdFor (const std::string& parameterId) { return (uint32_t) juce::String (parameterId).hashCode() & 0x7fffffffu; }
+
+// The value a saved state holds for a parameter: <PARAM id="ID" value="..."/>.
+inline std::string savedValue (const std::vector<uint8_t>& state, const std::string& parameterId)
+{
+    const std::string text (state.begin(), state.end());
+    const auto key = "id=\"" + parameterId + "\" value=\"";
+    const auto at = text.find (key);
+    if (at == std::string::npos)
+        return {};
+    const auto start = at + key.size();
+    return text.substr (start, text.find ('"', start) - start);
+}
+
+// The processor state blob inside an LV2 plug-in's saved state.
+inline std::vector<uint8_t> decodeLv2State (const std::map<std::string, std::string>& state, const std::string& uri)
+{
+    const auto it = state.find (uri + ":StateString");
+    if (it == state.end())
+        return {};
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (juce::String::fromUTF8 (it->second.c_str()));
+    return { (const uint8_t*) block.getData(), (const uint8_t*) block.getData() + block.getSize() };
+}
+
+// A processor state blob made by the CLAP file after configure(instance): the blob is the same
+// in every format.
+template <typename Configure>
+std::vector<uint8_t> clapMadeState (const Deliverable& d, Configure&& configure)
+{
+    TestHost host;
+    PluginInstance p (clapLibrary (d), host, d.clapId);
+    configure (p);
+    std::vector<uint8_t> bytes;
+    p.saveState (bytes);
+    return bytes;
+}
 } // namespace zqrtest

@@ -27,28 +27,6 @@ protected:
     static void SetUpTestSuite() { group::isolateUserSettings(); }
     const Deliverable& d() const { return *GetParam(); }
 };
-
-// The value a saved state holds for a parameter: <PARAM id="ID" value="..."/>.
-std::string savedValue (const std::vector<uint8_t>& state, const std::string& parameterId)
-{
-    const std::string text (state.begin(), state.end());
-    const auto key = "id=\"" + parameterId + "\" value=\"";
-    const auto at = text.find (key);
-    if (at == std::string::npos)
-        return {};
-    const auto start = at + key.size();
-    return text.substr (start, text.find ('"', start) - start);
-}
-
-std::vector<uint8_t> decodeLv2State (const std::map<std::string, std::string>& state, const std::string& uri)
-{
-    const auto it = state.find (uri + ":StateString");
-    if (it == state.end())
-        return {};
-    juce::MemoryBlock block;
-    block.fromBase64Encoding (juce::String::fromUTF8 (it->second.c_str()));
-    return { (const uint8_t*) block.getData(), (const uint8_t*) block.getData() + block.getSize() };
-}
 } // namespace
 
 TEST_P (FormatDeliverable, IdentitiesAreTheDocumentedOnes)

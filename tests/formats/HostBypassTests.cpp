@@ -3,6 +3,8 @@
 // exactly the latency it reports, fading over 10 ms; the bypassed Sum keeps the group running
 // on a transparent decision; and sessions saved before keep their values.
 
+#include "bridge/AudioBridge.h"
+#include "bridge/SlotConventions.h"
 #include "tests/formats/HostedTrack.h"
 #include "tests/plugin/GroupScenario.h"
 
@@ -19,30 +21,16 @@ namespace
 {
 constexpr Format kFormats[] = { Format::clap, Format::lv2, Format::vst3 };
 
-// A processor state blob with some parameters set (by name, plain values), made by the CLAP file:
-// the blob is the same in every format.
+// A processor state blob with some parameters set (by name, plain values).
 std::vector<uint8_t> stateWith (const Deliverable& d, const std::vector<std::pair<std::string, double>>& values)
 {
-    TestHost host;
-    PluginInstance p (clapLibrary (d), host, d.clapId);
-    InputEvents events;
-    for (auto& [name, value] : values)
-        events.addParamValue (p.idOf (name), value);
-    p.flush (&events, nullptr);
-    std::vector<uint8_t> bytes;
-    p.saveState (bytes);
-    return bytes;
-}
-
-std::string savedValue (const std::vector<uint8_t>& state, const std::string& parameterId)
-{
-    const std::string text (state.begin(), state.end());
-    const auto key = "id=\"" + parameterId + "\" value=\"";
-    const auto at = text.find (key);
-    if (at == std::string::npos)
-        return {};
-    const auto start = at + key.size();
-    return text.substr (start, text.find ('"', start) - start);
+    return clapMadeState (d, [&values] (PluginInstance& p)
+    {
+        InputEvents events;
+        for (auto& [name, value] : values)
+            events.addParamValue (p.idOf (name), value);
+        p.flush (&events, nullptr);
+    });
 }
 
 class HostBypass : public ::testing::Test
@@ -100,20 +88,27 @@ TEST_F (HostBypass, SendPlaysItsTrackDelayedByTheReportedLatency)
         }
 }
 
-// The Sum's own Bypass publishes a transparent decision, so the group's Sends apply none; the
-// host's bypass of the Sum must do the same, in every format, and leave the Sum's own track
-// and latency as they were.
-TEST_F (HostBypass, SumBypassedByTheHostLeavesTheGroupUncompressed)
+// The Sum's own Bypass keeps it publishing, with a transparent decision (mix 0), so the group's
+// Sends know their Sum and apply no reduction; the host's bypass of the Sum must do the same in
+// every format (a Sum that stops running instead is taken for gone), and leave the Sum's own
+// track and latency as they were.
+TEST_F (HostBypass, SumBypassedByTheHostKeepsTheGroupOnATransparentDecision)
 {
     constexpr uint32_t kBlock = group::kBlock;
-    const auto sumState = [] {
-        TestHost host;
-        PluginInstance sum (clapLibrary (kSum), host, kSum.clapId);
-        group::configureSum (sum);
-        std::vector<uint8_t> bytes;
-        sum.saveState (bytes);
-        return bytes;
-    }();
+    const auto sumState = clapMadeState (kSum, group::configureSum);
+    // The Sum's slot on the bridge: where its last block ended and the mix it publishes.
+    const auto sumSlot = []
+    {
+        for (int j = 0; j < audiobridge::kNumSlots; ++j)
+        {
+            float p[audiobridge::kNumParams] {};
+            int64_t end = -1;
+            if (j != audiobridge::kGlobalSlot && audiobridge::getSlotInfo (j, nullptr, p, audiobridge::kNumParams)
+                && audiobridge::getSlotWriteEnd (j, &end) && slotconv::isSumRole (p[0]))
+                return std::pair (end, p[3]);
+        }
+        return std::pair (int64_t { -1 }, -1.0f);
+    };
 
     for (const auto format : kFormats)
     {
@@ -121,12 +116,11 @@ TEST_F (HostBypass, SumBypassedByTheHostLeavesTheGroupUncompressed)
         HostedTrack sum (format, kSum, (int32_t) kBlock);
         ASSERT_TRUE (sum.ok());
         ASSERT_TRUE (sum.loadState (sumState));
-        TestHost hostLoud, hostQuiet;
-        PluginInstance loud (clapLibrary (kSend), hostLoud, kSend.clapId), quiet (clapLibrary (kSend), hostQuiet, kSend.clapId);
+        TestHost hostLoud;
+        PluginInstance loud (clapLibrary (kSend), hostLoud, kSend.clapId);
         ASSERT_TRUE (loud.activate (group::kRate, kBlock) && loud.startProcessing());
-        ASSERT_TRUE (quiet.activate (group::kRate, kBlock) && quiet.startProcessing());
 
-        StereoBlock bLoud (kBlock), bQuiet (kBlock);
+        StereoBlock bLoud (kBlock);
         TrackBuffers bSum ((int32_t) kBlock);
         group::Meter before, bypassed;
         constexpr int kPhase = 300;   // 1.6 s: the group settles, then the bypass
@@ -137,17 +131,21 @@ TEST_F (HostBypass, SumBypassedByTheHostLeavesTheGroupUncompressed)
             if (i == kPhase)
                 sum.setHostBypass (true);
             group::fill (bLoud, pos, group::loud);
-            group::fill (bQuiet, pos, group::quiet);
             for (uint32_t j = 0; j < kBlock; ++j)
                 bSum.in[0][j] = bSum.in[1][j] = 0.001f * (float) ((pos + j) % 7);
             const auto transport = playingTransport (pos, group::kRate);
             ASSERT_EQ (bLoud.run (loud, &transport), CLAP_PROCESS_CONTINUE);
-            ASSERT_EQ (bQuiet.run (quiet, &transport), CLAP_PROCESS_CONTINUE);
             sum.process (bSum.inPtrs, bSum.outPtrs, (int32_t) kBlock, pos);
 
             ASSERT_EQ (sum.latency(), 4 * kBlock);
             for (int c = 0; c < 2; ++c)
                 ASSERT_EQ (bSum.out[(size_t) c], bSum.in[(size_t) c]) << "the Sum changed its own track, block " << i;
+            if (i >= kPhase)
+            {
+                const auto [end, mix] = sumSlot();
+                ASSERT_EQ (end, pos + (int64_t) kBlock - 2 * (int64_t) kBlock) << "the bypassed Sum stopped publishing, block " << i;
+                ASSERT_EQ (mix, 0.0f) << "the bypassed Sum's decision is not transparent, block " << i;
+            }
             if (i >= kPhase - group::kMeasuredBlocks && i < kPhase)
                 before.add (bLoud);
             if (i >= 2 * kPhase - group::kMeasuredBlocks)

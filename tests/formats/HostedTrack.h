@@ -87,13 +87,7 @@ public:
         else if (format == Format::vst3)
             vst3->saveState (bytes);
         else
-        {
-            const auto state = lv2->saveState();
-            const auto it = state.find (std::string (deliverable.lv2Uri) + ":StateString");
-            juce::MemoryBlock block;
-            if (it != state.end() && block.fromBase64Encoding (juce::String::fromUTF8 (it->second.c_str())))
-                bytes.assign ((const uint8_t*) block.getData(), (const uint8_t*) block.getData() + block.getSize());
-        }
+            bytes = decodeLv2State (lv2->saveState(), deliverable.lv2Uri);
         return bytes;
     }
 
