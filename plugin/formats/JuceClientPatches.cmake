@@ -10,10 +10,12 @@ function(zqr_replace_required text_var source old new)
   set(${text_var} "${result}" PARENT_SCOPE)
 endfunction()
 
-function(zqr_write_if_different file text)
+# Writes a patched copy of JUCE's `source`; configuring again when JUCE's file changes.
+function(zqr_write_patched_copy source file text)
   file(WRITE ${file}.new "${text}")
   file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
   file(REMOVE ${file}.new)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
 endfunction()
 
 # Writes, under out_dir, copies that shadow JUCE's own when out_dir comes first on the include
@@ -29,8 +31,7 @@ function(zqr_write_patched_juce_clients modules_dir out_dir)
   zqr_replace_required(text ${source}
     "        MessageManager::getInstance()->setCurrentThreadAsMessageThread();\n        XWindowSystem::getInstance();\n"
     "        MessageManager::getInstance()->setCurrentThreadAsMessageThread();\n")
-  zqr_write_if_different(${out_dir}/juce_audio_plugin_client/utility/juce_LinuxMessageThread.h "${text}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  zqr_write_patched_copy(${source} ${out_dir}/juce_audio_plugin_client/utility/juce_LinuxMessageThread.h "${text}")
 
   set(source ${modules_dir}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp)
   file(READ ${source} text)
@@ -61,8 +62,7 @@ function(zqr_write_patched_juce_clients modules_dir out_dir)
   # find the message-thread copy above).
   string(REPLACE "#include \"../utility/" "#include <juce_audio_plugin_client/utility/" text "${text}")
   string(REGEX REPLACE "(#include <juce_audio_plugin_client/utility/[A-Za-z_]+\\.h)\"" "\\1>" text "${text}")
-  zqr_write_if_different(${out_dir}/juce_VST3_Wrapper_patched.cpp "${text}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  zqr_write_patched_copy(${source} ${out_dir}/juce_VST3_Wrapper_patched.cpp "${text}")
 
   set(source ${modules_dir}/juce_audio_plugin_client/LV2/juce_LV2_Client.cpp)
   file(READ ${source} text)
@@ -82,6 +82,5 @@ function(zqr_write_patched_juce_clients modules_dir out_dir)
     "    void activate() {}\n\n    void prepareForBlockLength (int blockLength)\n    {\n        const ScopedLock lock { processor->getCallbackLock() };\n        prepare (processor->getSampleRate(), blockLength);\n    }\n")
   zqr_replace_required(text ${source} "\"\\t\\tstate:interface ;\\n\"" "\"\\t\\tstate:interface ,\\n\\t\\topts:interface ;\\n\"")
   string(REPLACE "#include \"JuceLV2Defines.h\"" "#include <JuceLV2Defines.h>" text "${text}")
-  zqr_write_if_different(${out_dir}/juce_LV2_Client_patched.cpp "${text}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  zqr_write_patched_copy(${source} ${out_dir}/juce_LV2_Client_patched.cpp "${text}")
 endfunction()

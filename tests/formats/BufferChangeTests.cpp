@@ -18,21 +18,6 @@ constexpr int64_t kPhase = 75 * 1024;      // 1.6 s at each size: the group sett
 constexpr int64_t kMeasured = 24 * 1024;   // its last 0.5 s is measured
 constexpr int64_t kStart = 96000;
 
-struct Energy
-{
-    double in = 0.0, out = 0.0;
-    void add (const TrackBuffers& b, int32_t frames)
-    {
-        for (size_t c = 0; c < 2; ++c)
-            for (int32_t i = 0; i < frames; ++i)
-            {
-                in += (double) b.in[c][(size_t) i] * b.in[c][(size_t) i];
-                out += (double) b.out[c][(size_t) i] * b.out[c][(size_t) i];
-            }
-    }
-    double reductionDb() const { return 10.0 * std::log10 (in / std::max (out, 1e-30)); }
-};
-
 struct PhaseResult
 {
     int32_t block = 0;
@@ -61,7 +46,7 @@ std::vector<PhaseResult> playGroup (Format format, const std::vector<int32_t>& b
                 r.changeAccepted = t->changeBlock (block) && r.changeAccepted;
 
         TrackBuffers bSum (block), bLoud (block), bQuiet (block);
-        Energy eLoud, eQuiet;
+        group::Meter eLoud, eQuiet;
         for (const int64_t end = pos + kPhase; pos < end; pos += block)
         {
             for (int32_t i = 0; i < block; ++i)
@@ -77,8 +62,8 @@ std::vector<PhaseResult> playGroup (Format format, const std::vector<int32_t>& b
                 r.latencyTrue = r.latencyTrue && t->latency() == 4u * (uint32_t) block;
             if (end - pos <= kMeasured)
             {
-                eLoud.add (bLoud, block);
-                eQuiet.add (bQuiet, block);
+                eLoud.add (bLoud);
+                eQuiet.add (bQuiet);
             }
         }
         r.loudDb = eLoud.reductionDb();
