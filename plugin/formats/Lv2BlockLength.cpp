@@ -1,5 +1,4 @@
 #include "plugin/formats/Lv2BlockLength.h"
-#include "plugin/formats/Lv2BlockOptions.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -8,7 +7,7 @@
 
 namespace zqrformats
 {
-Lv2BlockLength::Lv2BlockLength (const LV2_Feature* const* hostFeatures, const LV2_URID_Map& map)
+Lv2BlockLength::Lv2BlockLength (const LV2_Feature* const* hostFeatures, const LV2_URID_Map& map, uint32_t nominal)
 {
     const LV2_Options_Option* hostOptions = nullptr;
     for (auto* f = hostFeatures; f != nullptr && *f != nullptr; ++f)
@@ -18,11 +17,7 @@ Lv2BlockLength::Lv2BlockLength (const LV2_Feature* const* hostFeatures, const LV
             hostOptions = static_cast<const LV2_Options_Option*> ((*f)->data);
     }
     featureList.push_back (nullptr);
-    if (hostOptions == nullptr)
-        return;
-
-    const auto nominal = Lv2BlockOptions (map, hostOptions).nominalBelowMaximum();
-    if (nominal == 0)
+    if (hostOptions == nullptr || nominal == 0)
         return;
 
     nominalValue = (int32_t) nominal;

@@ -18,7 +18,8 @@ namespace zqrformats
 class Lv2BlockLength
 {
 public:
-    Lv2BlockLength (const LV2_Feature* const* hostFeatures, const LV2_URID_Map& map);
+    // nominal: the block to name as the maximum (Lv2BlockOptions::nominalBelowMaximum), 0 for none.
+    Lv2BlockLength (const LV2_Feature* const* hostFeatures, const LV2_URID_Map& map, uint32_t nominal);
 
     // The features to hand the client: the host's own, or a copy whose maximum block is the nominal one.
     const LV2_Feature* const* features() const noexcept { return featureList.data(); }

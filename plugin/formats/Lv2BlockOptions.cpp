@@ -11,23 +11,25 @@ namespace
 {
 bool isEnd (const LV2_Options_Option* o) { return o->key == 0 && o->value == nullptr; }
 
-int32_t asBlock (int64_t v) { return v > 0 && v <= std::numeric_limits<int32_t>::max() ? (int32_t) v : 0; }
-} // namespace
+// An option's value as a block length (atom:Int or atom:Long, 1 .. INT32_MAX), else 0.
+int32_t blockValue (const LV2_Options_Option& o, LV2_URID atomInt, LV2_URID atomLong)
+{
+    int64_t v = 0;
+    if (o.value != nullptr && o.type == atomInt && o.size == sizeof (int32_t))
+        v = *static_cast<const int32_t*> (o.value);
+    else if (o.value != nullptr && o.type == atomLong && o.size == sizeof (int64_t))
+        v = *static_cast<const int64_t*> (o.value);
+    return v > 0 && v <= std::numeric_limits<int32_t>::max() ? (int32_t) v : 0;
+}
 
-int64_t Lv2BlockOptions::integerOption (const LV2_Options_Option* options, LV2_URID key, LV2_URID atomInt, LV2_URID atomLong)
+int32_t blockOption (const LV2_Options_Option* options, LV2_URID key, LV2_URID atomInt, LV2_URID atomLong)
 {
     for (auto* o = options; o != nullptr && ! isEnd (o); ++o)
-    {
-        if (o->key != key || o->value == nullptr)
-            continue;
-        if (o->type == atomInt && o->size == sizeof (int32_t))
-            return *static_cast<const int32_t*> (o->value);
-        if (o->type == atomLong && o->size == sizeof (int64_t))
-            return *static_cast<const int64_t*> (o->value);
-        return -1;
-    }
-    return -1;
+        if (o->key == key)
+            return blockValue (*o, atomInt, atomLong);
+    return 0;
 }
+} // namespace
 
 Lv2BlockOptions::Lv2BlockOptions (const LV2_URID_Map& map, const LV2_Options_Option* hostOptions)
     : atomInt (map.map (map.handle, LV2_ATOM__Int)),
@@ -35,8 +37,8 @@ Lv2BlockOptions::Lv2BlockOptions (const LV2_URID_Map& map, const LV2_Options_Opt
       nominalKey (map.map (map.handle, LV2_BUF_SIZE__nominalBlockLength)),
       maximumKey (map.map (map.handle, LV2_BUF_SIZE__maxBlockLength))
 {
-    nominal = asBlock (integerOption (hostOptions, nominalKey, atomInt, atomLong));
-    maximum = asBlock (integerOption (hostOptions, maximumKey, atomInt, atomLong));
+    nominal = blockOption (hostOptions, nominalKey, atomInt, atomLong);
+    maximum = blockOption (hostOptions, maximumKey, atomInt, atomLong);
 }
 
 uint32_t Lv2BlockOptions::nominalBelowMaximum() const noexcept
@@ -78,8 +80,7 @@ uint32_t Lv2BlockOptions::set (const LV2_Options_Option* options) noexcept
             status |= LV2_OPTIONS_ERR_BAD_KEY;
             continue;
         }
-        const LV2_Options_Option one[] = { *o, { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
-        const auto block = asBlock (integerOption (one, o->key, atomInt, atomLong));
+        const auto block = blockValue (*o, atomInt, atomLong);
         if (block == 0)
             status |= LV2_OPTIONS_ERR_BAD_VALUE;
         else

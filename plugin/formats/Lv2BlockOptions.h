@@ -26,9 +26,6 @@ public:
     uint32_t get (LV2_Options_Option* options) const noexcept;
     uint32_t set (const LV2_Options_Option* options) noexcept;
 
-    // An integer option's value (atom:Int or atom:Long), or -1 when it is missing or not an integer.
-    static int64_t integerOption (const LV2_Options_Option* options, LV2_URID key, LV2_URID atomInt, LV2_URID atomLong);
-
 private:
     bool isBlockKey (LV2_URID key) const noexcept { return key == nominalKey || key == maximumKey; }
 

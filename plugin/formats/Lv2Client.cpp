@@ -50,13 +50,14 @@ LV2_Handle instantiate (const LV2_Descriptor* d, double rate, const char* bundle
     if (map == nullptr)   // the client refuses such hosts itself
         return clientDescriptor().instantiate (d, rate, bundle, features);
 
-    const zqrformats::Lv2BlockLength blockLength (features, *map);
+    const auto* hostOptions = juce::lv2_client::findMatchingFeatureData<const LV2_Options_Option*> (features, LV2_OPTIONS__options);
+    const zqrformats::Lv2BlockOptions blockOptions (*map, hostOptions);
+    const zqrformats::Lv2BlockLength blockLength (features, *map, blockOptions.nominalBelowMaximum());
     auto handle = clientDescriptor().instantiate (d, rate, bundle, blockLength.features());
     if (handle == nullptr)
         return nullptr;
-    const auto* hostOptions = juce::lv2_client::findMatchingFeatureData<const LV2_Options_Option*> (features, LV2_OPTIONS__options);
     auto extras = std::make_unique<InstanceExtras> (
-        InstanceExtras { { *map, kSequenceBytes }, { *map, hostOptions }, nullptr, nullptr });
+        InstanceExtras { { *map, kSequenceBytes }, blockOptions, nullptr, nullptr });
     // Made whenever the block is known, so that a later, shorter block length splits too.
     if (extras->blockOptions.clientBlock() > 0)
         extras->splitter = std::make_unique<zqrformats::Lv2BlockSplitter> (*map, extras->blockOptions.clientBlock(), kSequenceBytes);

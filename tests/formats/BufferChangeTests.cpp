@@ -4,6 +4,7 @@
 
 #include "tests/formats/HostedTrack.h"
 #include "tests/plugin/GroupScenario.h"
+#include "tests/plugin/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,8 @@ TEST_P (BufferChange, GroupMatchesASessionStartedAtTheNewSize)
 {
     const auto sumState = clapMadeState (kSum, group::configureSum);
     const std::vector<int32_t> sizes { 256, 1024, 64 };
+    Watchdog watchdog;
+    watchdog.arm (std::string ("a ") + formatName (GetParam()) + " group through 256, 1024 and 64", 120);
     const auto changed = playGroup (GetParam(), sizes, kStart, sumState);
     ASSERT_EQ (changed.size(), sizes.size());
     for (size_t phase = 0; phase < sizes.size(); ++phase)
@@ -112,9 +115,11 @@ INSTANTIATE_TEST_SUITE_P (Formats, BufferChange, ::testing::Values (Format::clap
 TEST (Lv2BufferChange, BlocksRunInPiecesOfTheNewLength)
 {
     group::isolateUserSettings();
+    Watchdog watchdog;
     for (const int32_t nominal : { 1024, 64 })
     {
         SCOPED_TRACE ("nominal " + std::to_string (nominal));
+        watchdog.arm ("an LV2 Send changed to " + std::to_string (nominal), 60);
         HostedTrack send (Format::lv2, kSend, 256);
         ASSERT_TRUE (send.ok());
         ASSERT_TRUE (send.changeBlock (nominal));

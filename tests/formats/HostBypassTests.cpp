@@ -7,6 +7,7 @@
 #include "bridge/SlotConventions.h"
 #include "tests/formats/HostedTrack.h"
 #include "tests/plugin/GroupScenario.h"
+#include "tests/plugin/Watchdog.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -50,11 +51,14 @@ TEST_F (HostBypass, SendPlaysItsTrackDelayedByTheReportedLatency)
     const float trimmed = std::pow (10.0f, -12.0f / 20.0f);
     const int fade = (int) (0.01 * HostedTrack::kRate);
     const auto state = stateWith (kSend, { { "Input Trim", -12.0 } });
+    Watchdog watchdog;
 
     for (const auto format : kFormats)
         for (const int32_t block : { 64, 256, 1024 })
         {
-            SCOPED_TRACE (std::string (formatName (format)) + ", block " + std::to_string (block));
+            const auto row = std::string (formatName (format)) + ", block " + std::to_string (block);
+            SCOPED_TRACE (row);
+            watchdog.arm (row, 60);
             HostedTrack send (format, kSend, block);
             ASSERT_TRUE (send.ok());
             ASSERT_TRUE (send.loadState (state));
@@ -110,9 +114,11 @@ TEST_F (HostBypass, SumBypassedByTheHostKeepsTheGroupOnATransparentDecision)
         return std::pair (int64_t { -1 }, -1.0f);
     };
 
+    Watchdog watchdog;
     for (const auto format : kFormats)
     {
         SCOPED_TRACE (formatName (format));
+        watchdog.arm (std::string ("a host-bypassed ") + formatName (format) + " Sum", 60);
         HostedTrack sum (format, kSum, (int32_t) kBlock);
         ASSERT_TRUE (sum.ok());
         ASSERT_TRUE (sum.loadState (sumState));
@@ -160,10 +166,13 @@ TEST_F (HostBypass, SumBypassedByTheHostKeepsTheGroupOnATransparentDecision)
 // lists one "Bypass", not the plug-in's beside one the format adds.
 TEST_F (HostBypass, TheHostsBypassIsThePluginsOwn)
 {
+    Watchdog watchdog;
     for (const auto* d : { &kSend, &kSum })
         for (const auto format : { Format::clap, Format::vst3 })
         {
-            SCOPED_TRACE (std::string (d->name) + ", " + formatName (format));
+            const auto row = std::string (d->name) + ", " + formatName (format);
+            SCOPED_TRACE (row);
+            watchdog.arm (row, 60);
             HostedTrack track (format, *d, 256);
             ASSERT_TRUE (track.ok());
             const auto id = track.hostBypassParameter();
@@ -219,11 +228,14 @@ TEST_F (HostBypass, SavedSessionsKeepTheirValues)
         return blob;
     };
 
+    Watchdog watchdog;
     for (const auto& p : plugins)
         for (const auto& r : rows)
         {
-            SCOPED_TRACE (std::string (p.d->name) + ", " + formatName (r.format) + (r.ownBypass ? ", own Bypass on" : "")
-                          + (r.vst3HostBypass.value_or (false) ? ", host bypass on" : ""));
+            const auto row = std::string (p.d->name) + ", " + formatName (r.format) + (r.ownBypass ? ", own Bypass on" : "")
+                             + (r.vst3HostBypass.value_or (false) ? ", host bypass on" : "");
+            SCOPED_TRACE (row);
+            watchdog.arm (row, 60);
             auto blob = stateWith (*p.d, { { p.parameter, p.value }, { "Bypass", r.ownBypass ? 1.0 : 0.0 } });
             if (r.vst3HostBypass)
                 blob = withVst3Trailer (blob, *r.vst3HostBypass);
