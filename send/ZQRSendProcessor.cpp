@@ -41,6 +41,11 @@ ZQRSendProcessor::~ZQRSendProcessor()
     audiobridge::releaseSlot (mySlot);
 }
 
+juce::AudioProcessorParameter* ZQRSendProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (sendparams::kBypass);
+}
+
 float ZQRSendProcessor::rawValue (const std::atomic<float>* p, float fallback) const noexcept
 {
     if (p == nullptr)

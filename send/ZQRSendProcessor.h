@@ -23,6 +23,8 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    // The host's bypass drives "bypass", which keeps the delay (and so the reported latency) true.
+    juce::AudioProcessorParameter* getBypassParameter() const override;
 
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;

@@ -42,6 +42,11 @@ bool ZQRSumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
            && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
 }
 
+juce::AudioProcessorParameter* ZQRSumProcessor::getBypassParameter() const
+{
+    return apvts.getParameter (sumparams::kBypass);
+}
+
 void ZQRSumProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
     if (! updateCheckStarted)

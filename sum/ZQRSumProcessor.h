@@ -38,6 +38,8 @@ public:
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    // The host's bypass drives "bypass": the Sum keeps publishing, a transparent decision.
+    juce::AudioProcessorParameter* getBypassParameter() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;

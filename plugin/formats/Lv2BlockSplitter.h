@@ -19,6 +19,8 @@ public:
     Lv2BlockSplitter (const LV2_URID_Map& map, uint32_t piece, uint32_t scratchBytes);
 
     uint32_t piece() const noexcept { return pieceLength; }
+    // The client was prepared for another block (never called beside run()).
+    void setPiece (uint32_t piece) noexcept { pieceLength = piece > 0 ? piece : 1; }
 
     // The host's own connections; the ones the client sees change only inside run().
     void connectAudio (uint32_t port, float* data) noexcept;

@@ -1,14 +1,17 @@
 // JUCE's LV2 client, compiled once per plug-in (its URI is the target's JucePlugin_LV2URI),
 // behind an entry that carries the host's transport position between the blocks the host
 // sends it on (see Lv2PositionCarry.h) and prepares the client for the host's nominal block
-// (see Lv2BlockLength.h). The client and its message-thread header are this build's copies
-// (see JuceClientPatches.cmake). The bundle's TTL files are this build's own (Lv2Turtle.h).
+// (see Lv2BlockLength.h), and again whenever the host changes its block length through the
+// options interface (see Lv2BlockOptions.h). The client and its message-thread header are this
+// build's copies (see JuceClientPatches.cmake). The bundle's TTL files are this build's own
+// (Lv2Turtle.h).
 
 #define lv2_descriptor juceClientLv2Descriptor
 #include <juce_LV2_Client_patched.cpp>
 #undef lv2_descriptor
 
 #include "plugin/formats/Lv2BlockLength.h"
+#include "plugin/formats/Lv2BlockOptions.h"
 #include "plugin/formats/Lv2BlockSplitter.h"
 #include "plugin/formats/Lv2FallbackUridMap.h"
 #include "plugin/formats/Lv2InstanceTable.h"
@@ -25,8 +28,9 @@ constexpr uint32_t kSequenceBytes = 256u * 1024u;
 struct InstanceExtras
 {
     zqrformats::Lv2PositionCarry carry;
+    zqrformats::Lv2BlockOptions blockOptions;
     const LV2_Atom_Sequence* hostInput = nullptr;
-    std::unique_ptr<zqrformats::Lv2BlockSplitter> splitter;   // when the client runs a nominal block
+    std::unique_ptr<zqrformats::Lv2BlockSplitter> splitter;   // whenever the prepared block is known
     // Where the client writes while the host leaves the output port unconnected (hosts with
     // audio and control ports only); nobody reads it, and a full one only drops the client's
     // reports. Owned by the host's audio thread.
@@ -64,12 +68,16 @@ LV2_Handle instantiate (const LV2_Descriptor* d, double rate, const char* bundle
     const auto* features = map == &zqrformats::fallbackUridMap() ? withMap.data() : hostFeatures;
 
     const zqrformats::Lv2BlockLength blockLength (features, *map);
+    const auto* hostOptions = juce::lv2_client::findMatchingFeatureData<const LV2_Options_Option*> (features, LV2_OPTIONS__options);
+    const zqrformats::Lv2BlockOptions blockOptions (*map, hostOptions);
     auto handle = clientDescriptor().instantiate (d, rate, bundle, blockLength.features());
     if (handle == nullptr)
         return nullptr;
-    auto extras = std::make_unique<InstanceExtras> (InstanceExtras { { *map, kSequenceBytes }, nullptr, nullptr });
-    if (blockLength.preparedBlock() > 0)
-        extras->splitter = std::make_unique<zqrformats::Lv2BlockSplitter> (*map, blockLength.preparedBlock(), kSequenceBytes);
+    auto extras = std::make_unique<InstanceExtras> (InstanceExtras { { *map, kSequenceBytes }, blockOptions, nullptr, nullptr });
+    // Made whenever the prepared block is known, so that a later, shorter block length splits too.
+    const uint32_t prepared = blockLength.preparedBlock() > 0 ? blockLength.preparedBlock() : blockOptions.clientBlock();
+    if (prepared > 0)
+        extras->splitter = std::make_unique<zqrformats::Lv2BlockSplitter> (*map, prepared, kSequenceBytes);
     auto* spare = reinterpret_cast<LV2_Atom_Sequence*> (extras->spareOutput.data());
     clientDescriptor().connect_port (handle, portIndex (juce::lv2_client::PortKind::seqOutput), spare);
     if (extras->splitter != nullptr)
@@ -133,6 +141,31 @@ void run (LV2_Handle handle, uint32_t frames)
         });
 }
 
+uint32_t getOptions (LV2_Handle handle, LV2_Options_Option* options)
+{
+    auto* extras = instances().find (handle);
+    return extras != nullptr ? extras->blockOptions.get (options) : LV2_OPTIONS_ERR_UNKNOWN;
+}
+
+// A new block length from the host: the client is prepared for it (latency 4 new blocks) and
+// longer host blocks run in pieces of it. LV2 never calls this beside run().
+uint32_t setOptions (LV2_Handle handle, const LV2_Options_Option* options)
+{
+    auto* extras = instances().find (handle);
+    if (extras == nullptr)
+        return LV2_OPTIONS_ERR_UNKNOWN;
+    const auto before = extras->blockOptions.clientBlock();
+    const auto status = extras->blockOptions.set (options);
+    const auto block = extras->blockOptions.clientBlock();
+    if (block > 0 && block != before)
+    {
+        static_cast<juce::lv2_client::LV2PluginInstance*> (handle)->prepareForBlockLength ((int) block);
+        if (extras->splitter != nullptr)
+            extras->splitter->setPiece (block);
+    }
+    return status;
+}
+
 // The TTL step's entry: this build writes the bundle's files instead of JUCE's client.
 int writeTurtle (const char* libraryPath)
 {
@@ -165,8 +198,11 @@ int writeTurtle (const char* libraryPath)
 const void* extensionData (const char* uri)
 {
     static const struct { int (*doRecall) (const char*); } turtleWriter { writeTurtle };
+    static const LV2_Options_Interface options { getOptions, setOptions };
     if (std::strcmp (uri, JUCE_TURTLE_RECALL_URI) == 0)
         return &turtleWriter;
+    if (std::strcmp (uri, LV2_OPTIONS__interface) == 0)
+        return &options;
     return clientDescriptor().extension_data (uri);
 }
 

@@ -185,7 +185,7 @@ juce::String dspTtl (const juce::AudioProcessor& processor, const Lv2TurtleInfo&
        // host gives none, and runs longer blocks in pieces.
        << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , bufs:boundedBlockLength , opts:options ;\n"
        // Every extension the entry serves is listed here, one by one, as it is added.
-       << "\tlv2:extensionData state:interface ;\n"
+       << "\tlv2:extensionData state:interface , opts:interface ;\n"
        << "\tpg:mainInput plug:input_group_1 ;\n"
        << "\tpg:mainOutput plug:output_group_1 ;\n";
     for (const auto* header : { "writable", "readable" })

@@ -4,6 +4,7 @@
 #include "bridge/AudioBridge.h"
 #include "bridge/SlotConventions.h"
 #include "tests/formats/BridgePositions.h"
+#include "tests/formats/FormatDeliverables.h"
 #include "tests/formats/host/Lv2TestHost.h"
 #include "tests/formats/host/Vst3TestHost.h"
 #include "tests/plugin/GroupScenario.h"
@@ -21,46 +22,6 @@ using namespace zqrtest;
 
 namespace
 {
-struct Deliverable
-{
-    const char* name;
-    const char* clapPath;
-    const char* clapId;
-    const char* lv2Bundle;
-    const char* lv2Uri;
-    const char* vst3Bundle;
-    uint8_t vst3Cid[16];
-};
-
-const Deliverable kSend { "ZQR Send", ZQR_SEND_CLAP, "com.corvanth.zqr.send", ZQR_SEND_LV2,
-                          "https://corvanth.com/plugins/zqr/send", ZQR_SEND_VST3,
-                          { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x43, 0x76, 0x74, 0x68, 0x5A, 0x71, 0x53, 0x64 } };
-const Deliverable kSum { "ZQR Sum", ZQR_SUM_CLAP, "com.corvanth.zqr.sum", ZQR_SUM_LV2,
-                         "https://corvanth.com/plugins/zqr/sum", ZQR_SUM_VST3,
-                         { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x43, 0x76, 0x74, 0x68, 0x5A, 0x71, 0x53, 0x6D } };
-
-ClapLibrary& clapLibrary (const Deliverable& d)
-{
-    static std::map<std::string, std::unique_ptr<ClapLibrary>> libs;
-    auto& lib = libs[d.clapPath];
-    if (lib == nullptr)
-        lib = std::make_unique<ClapLibrary> (d.clapPath);
-    return *lib;
-}
-
-Vst3Module& vst3Module (const Deliverable& d)
-{
-    static std::map<std::string, std::unique_ptr<Vst3Module>> modules;
-    auto& m = modules[d.vst3Bundle];
-    if (m == nullptr)
-        m = std::make_unique<Vst3Module> (d.vst3Bundle);
-    return *m;
-}
-
-// VST3 parameter IDs are JUCE's hash of the same string IDs the LV2 bundle lists, top bit
-// clear (JUCE keeps them positive for hosts that need it).
-uint32_t vst3IdFor (const std::string& parameterId) { return (uint32_t) juce::String (parameterId).hashCode() & 0x7fffffffu; }
-
 class FormatDeliverable : public ::testing::TestWithParam<const Deliverable*>
 {
 protected:
@@ -68,32 +29,10 @@ protected:
     const Deliverable& d() const { return *GetParam(); }
 };
 
-// The value a saved state holds for a parameter: <PARAM id="ID" value="..."/>.
-std::string savedValue (const std::vector<uint8_t>& state, const std::string& parameterId)
-{
-    const std::string text (state.begin(), state.end());
-    const auto key = "id=\"" + parameterId + "\" value=\"";
-    const auto at = text.find (key);
-    if (at == std::string::npos)
-        return {};
-    const auto start = at + key.size();
-    return text.substr (start, text.find ('"', start) - start);
-}
-
 double savedNumber (const std::vector<uint8_t>& state, const std::string& parameterId)
 {
     const auto text = savedValue (state, parameterId);
     return text.empty() ? std::nan ("") : std::stod (text);
-}
-
-std::vector<uint8_t> decodeLv2State (const std::map<std::string, std::string>& state, const std::string& uri)
-{
-    const auto it = state.find (uri + ":StateString");
-    if (it == state.end())
-        return {};
-    juce::MemoryBlock block;
-    block.fromBase64Encoding (juce::String::fromUTF8 (it->second.c_str()));
-    return { (const uint8_t*) block.getData(), (const uint8_t*) block.getData() + block.getSize() };
 }
 } // namespace
 
@@ -164,11 +103,9 @@ TEST_P (FormatDeliverable, SameParametersAsTheClapFile)
     const auto clapParams = clap.paramInfos();
     ASSERT_FALSE (clapParams.empty());
     EXPECT_EQ (lv2.params.size(), clapParams.size());
-    // VST3 also lists the host bypass the format requires (JUCE's, 'byps').
+    // The host bypass VST3 requires is the plug-in's own Bypass, not one more parameter.
     const auto vst3Params = vst3.params();
-    EXPECT_EQ (vst3Params.size(), clapParams.size() + 1);
-    ASSERT_FALSE (vst3Params.empty());
-    EXPECT_EQ (vst3Params.back().id, 0x62797073u);
+    EXPECT_EQ (vst3Params.size(), clapParams.size());
 
     for (const auto& c : clapParams)
     {

@@ -42,7 +42,9 @@ namespace zqrtest::group
     {
         double in = 0.0, out = 0.0;
 
-        void add (const StereoBlock& b)
+        // Any block with per-channel `in` and `out` sample vectors (StereoBlock, TrackBuffers).
+        template <typename Block>
+        void add (const Block& b)
         {
             for (size_t c = 0; c < b.in.size(); ++c)
                 for (size_t i = 0; i < b.in[c].size(); ++i)

@@ -16,6 +16,7 @@
 namespace
 {
 constexpr int kBlock = 256;
+constexpr int kChangedBlock = 1024;   // the engine's buffer after the change in the open session
 constexpr double kRate = 48000.0;
 constexpr double kSeconds = 8.0;
 constexpr int kClickTrack = 1;
@@ -166,7 +167,8 @@ TEST_P (ArdourExport, SameGroupReductionsAndAlignmentAsZqrRender)
     const double threshold = format.normalizedControls ? (kThresholdDb + 60.0) / 60.0 : kThresholdDb;
     {
         std::ofstream cfg (dir.getChildFile ("config.lua").getFullPathName().toStdString());
-        cfg << "cfg = {\n  dir = \"" << dir.getFullPathName() << "\", block = " << kBlock << ", length = " << length << ",\n"
+        cfg << "cfg = {\n  dir = \"" << dir.getFullPathName() << "\", block = " << kBlock << ", changed_block = " << kChangedBlock
+            << ", length = " << length << ",\n"
             << "  material = { " << materialList << "},\n"
             << "  plugin_type = " << format.luaType << ",\n"
             << "  send_id = \"" << format.sendId << "\", sum_id = \"" << format.sumId << "\",\n"
@@ -211,7 +213,8 @@ TEST_P (ArdourExport, SameGroupReductionsAndAlignmentAsZqrRender)
         while (in >> track >> channel && std::getline (in >> std::ws, path))
             sourceFiles[track].add (path);
     }
-    const auto zqrIn = dir.getChildFile ("zqr-in"), zqrOut = dir.getChildFile ("zqr-out");
+    const auto zqrIn = dir.getChildFile ("zqr-in"), zqrOut = dir.getChildFile ("zqr-out"),
+               zqrOutChanged = dir.getChildFile ("zqr-out-changed");
     ASSERT_TRUE (zqrIn.createDirectory());
     std::string stemArgs;
     for (int k = 1; k <= 3; ++k)
@@ -229,8 +232,9 @@ TEST_P (ArdourExport, SameGroupReductionsAndAlignmentAsZqrRender)
         ASSERT_TRUE (writeWav (f, stereo));
         stemArgs += " " + quoted (f);
     }
-    ASSERT_EQ (run (std::string (ZQR_PRIVATE_SHM) + " " + ZQR_RENDER + " -q --bus 0 --block " + std::to_string (kBlock) + " --sum threshold="
-                    + std::to_string (kThresholdDb) + stemArgs + " -o " + quoted (zqrOut)), 0);
+    for (const auto& [block, out] : { std::pair (kBlock, zqrOut), std::pair (kChangedBlock, zqrOutChanged) })
+        ASSERT_EQ (run (std::string (ZQR_PRIVATE_SHM) + " " + ZQR_RENDER + " -q --bus 0 --block " + std::to_string (block)
+                        + " --sum threshold=" + std::to_string (kThresholdDb) + stemArgs + " -o " + quoted (out)), 0);
 
     // Per track, per 50 ms window from the session's first sample: the same reduction as
     // zqr-render within 0.1 dB, for both processed exports (plug-ins active since they were
@@ -238,13 +242,20 @@ TEST_P (ArdourExport, SameGroupReductionsAndAlignmentAsZqrRender)
     // export silence for the first `latency` samples after a re-activation although the
     // plug-ins deliver the audio there (with 32768 samples of latency); the group's reduction
     // then builds up again as from a fresh start. Such a take is judged from 400 ms after the
-    // silence, and the test says so.
-    const auto latency = dir.getChildFile ("send-latency.txt").loadFileAsString().getIntValue();
-    std::printf ("%s: the Sends' latency in Ardour is %d samples\n", format.name, latency);
-    EXPECT_EQ (latency, 4 * kBlock) << "four of the engine's blocks, in either format";
-    for (const auto* take : { "wet-added", "wet-reactivated" })
+    // silence, and the test says so. After the engine's buffer changed in the open session, one
+    // track is compared with zqr-render at the new block.
+    struct Take { const char* name; int block; juce::File render; int tracks; const char* latencyFile; };
+    const Take takes[] = { { "wet-added", kBlock, zqrOut, 3, "send-latency.txt" },
+                           { "wet-reactivated", kBlock, zqrOut, 3, "send-latency.txt" },
+                           { "wet-changed", kChangedBlock, zqrOutChanged, 1, "send-latency-changed.txt" } };
+    for (const auto& t : takes)
     {
+        const char* take = t.name;
+        const int block = t.block;
         SCOPED_TRACE (take);
+        const auto latency = dir.getChildFile (t.latencyFile).loadFileAsString().getIntValue();
+        std::printf ("%s %s: the Sends' latency in Ardour is %d samples\n", format.name, take, latency);
+        EXPECT_EQ (latency, 4 * block) << "four of the engine's blocks, in either format";
         const auto silentHead = [&]
         {
             const auto wet = readWav (dir.getChildFile ("export/" + juce::String (take) + "1.wav"));
@@ -253,16 +264,16 @@ TEST_P (ArdourExport, SameGroupReductionsAndAlignmentAsZqrRender)
         const int firstJudged = silentHead ? (latency + 19200) / kWindow + 1 : 0;
         if (silentHead)
             std::printf ("%s %s: Ardour exported silence for the first %d samples\n", format.name, take, latency);
-        for (int k = 1; k <= 3; ++k)
+        for (int k = 1; k <= t.tracks; ++k)
         {
             SCOPED_TRACE ("track " + std::to_string (k));
             const auto dry = readWav (dir.getChildFile ("export/dry" + juce::String (k) + ".wav"));
             const auto wet = readWav (dir.getChildFile ("export/" + juce::String (take) + juce::String (k) + ".wav"));
             const auto in = readWav (zqrIn.getChildFile ("stem" + juce::String (k) + ".wav"));
-            const auto out = readWav (zqrOut.getChildFile ("stem" + juce::String (k) + ".wav"));
-            ASSERT_GE (dry.getNumSamples(), length - kBlock);
-            ASSERT_GE (wet.getNumSamples(), length - kBlock);
-            ASSERT_GE (out.getNumSamples(), length - kBlock);
+            const auto out = readWav (t.render.getChildFile ("stem" + juce::String (k) + ".wav"));
+            ASSERT_GE (dry.getNumSamples(), length - block);
+            ASSERT_GE (wet.getNumSamples(), length - block);
+            ASSERT_GE (out.getNumSamples(), length - block);
 
             double worst = 0.0, sumArdour = 0.0, sumRender = 0.0, maxReduction = 0.0, unjudged = 0.0;
             int windows = 0, worstWindow = -1;

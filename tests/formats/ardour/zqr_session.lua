@@ -175,6 +175,19 @@ local function export_session ()
 	set_plugins_active (true)
 	for k = 1, 3 do solo_only (k); export ("wet-reactivated" .. k) end
 
+	-- The engine's buffer changes with the session open: the plug-ins follow it (LV2 through
+	-- the options interface, VST3 by re-activation) and one track is exported again.
+	AudioEngine:set_buffer_size (cfg.changed_block)
+	for _ = 1, 100 do
+		if tracks[1]:signal_latency () == 4 * cfg.changed_block then break end
+		ARDOUR.LuaAPI.usleep (50000)
+	end
+	log ("block", cfg.changed_block, "latency", tracks[1]:signal_latency ())
+	local changed = io.open (cfg.dir .. "/send-latency-changed.txt", "w")
+	changed:write (tracks[1]:signal_latency (), "\n")
+	changed:close ()
+	solo_only (1); export ("wet-changed1")
+
 	mark ("done")
 	log ("done")
 end

@@ -222,6 +222,38 @@ void Lv2Instance::process (const float* const* in, float* const* out, uint32_t f
     p.descriptor->run (handle, frames);
 }
 
+bool Lv2Instance::setBlockLength (int32_t nominal, int32_t maximum)
+{
+    auto* iface = static_cast<const LV2_Options_Interface*> (impl->descriptor->extension_data (LV2_OPTIONS__interface));
+    if (iface == nullptr || iface->set == nullptr)
+        return false;
+    impl->nominalBlock = nominal;
+    impl->maxBlock = maximum;
+    const auto atomInt = map (LV2_ATOM__Int);
+    const LV2_Options_Option options[] = {
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), atomInt, &impl->nominalBlock },
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &impl->maxBlock },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+    return iface->set (handle, options) == LV2_OPTIONS_SUCCESS;
+}
+
+std::pair<int32_t, int32_t> Lv2Instance::blockLength()
+{
+    auto* iface = static_cast<const LV2_Options_Interface*> (impl->descriptor->extension_data (LV2_OPTIONS__interface));
+    if (iface == nullptr || iface->get == nullptr)
+        return { 0, 0 };
+    LV2_Options_Option options[] = {
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__nominalBlockLength), 0, 0, nullptr },
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), 0, 0, nullptr },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+    iface->get (handle, options);
+    const auto read = [this] (const LV2_Options_Option& o)
+    { return o.value != nullptr && o.type == map (LV2_ATOM__Int) ? *static_cast<const int32_t*> (o.value) : 0; };
+    return { read (options[0]), read (options[1]) };
+}
+
 std::vector<std::pair<std::string, float>> Lv2Instance::outputParameterChanges()
 {
     std::vector<std::pair<std::string, float>> changes;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zqrtest
@@ -48,6 +49,14 @@ namespace zqrtest
         void process (const float* const* in, float* const* out, uint32_t frames, int64_t position, bool playing,
                       const std::vector<std::pair<std::string, float>>& paramChanges = {});
         float latency() const { return latencyPort; }
+        // The host's bypass (the lv2:enabled port), as Ardour's bypass button drives it.
+        void setEnabled (bool on) { enabled = on ? 1.0f : 0.0f; }
+
+        // A new engine block length through the plug-in's options interface, as Ardour tells an
+        // open session's plug-ins; false when the plug-in has no such interface or refuses.
+        bool setBlockLength (int32_t nominal, int32_t maximum);
+        // What the options interface says the block lengths are (0: not answered).
+        std::pair<int32_t, int32_t> blockLength();
 
         // Asks for every parameter's value (patch:Get) with the next block.
         void askForAllValues() { pendingGet = true; }
