@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ZQRVersion.h"
+
 #include <juce_core/juce_core.h>
 
 // The published version file and the comparisons made on what it announces.
 namespace zqrupdate
 {
 /** The version of this build, as announced to the host. */
-inline const char* const kBuildVersion = "1.3.1";
+inline const char* const kBuildVersion = ZQR_VERSION_STRING;
 
 /** What a version file announced. A later line with the same key replaces an earlier one. */
 struct VersionAnnouncement

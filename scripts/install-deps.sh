@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and benchmarking ZQR needs.
-# Idempotent; runs as root or through sudo. Nothing is fetched from outside Debian's archive.
+# Installs the Debian packages ZQR needs. Idempotent; runs as root or through sudo. Nothing is
+# fetched from outside Debian's archive.
+#   install-deps.sh        what building the plug-ins, the tools and the Debian package needs
+#   install-deps.sh test   that, plus what the test suite and the benchmarks need
 set -euo pipefail
 
-packages=(
-  # build
+build_packages=(
   cmake ninja-build pkg-config g++ ccache juce-modules-source juce-tools dpf-source
   libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libx11-dev libxext-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev
   # JUCE draws no text at all without an installed font
   fonts-dejavu-core
-  # tests and benchmarks
+  # the LV2 TTL writer runs in its own /dev/shm (unshare); the .deb's dependencies (dpkg-shlibdeps)
+  util-linux dpkg-dev
+)
+
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils qtractor imagemagick
   # the headless DAW session test of the LV2 and VST3 bundles (ardour7-lua)
   ardour
@@ -18,8 +23,13 @@ packages=(
   zam-plugins
   # sanitizers and fuzzing
   clang-14 libclang-rt-14-dev
-  util-linux
 )
+
+case "${1:-build}" in
+  build) packages=("${build_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+esac
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: installs dependencies, then builds and runs every test in three builds:
+# The test command: installs the build and test dependencies, then builds and runs every test
+# in three builds:
 #   build/       gcc Release: everything (the benchmarks built, not run), the whole suite
 #   build-san/   clang, AddressSanitizer + UndefinedBehaviorSanitizer + libFuzzer coverage: the
 #                whole suite except tests labelled "no-asan" (an uninstrumented program loading
@@ -51,7 +52,7 @@ export ASAN_OPTIONS="abort_on_error=0:detect_leaks=1:strict_string_checks=1:dete
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-phase "install dependencies" ./scripts/install-deps.sh
+phase "install dependencies" ./scripts/install-deps.sh test
 
 # build_for_tests TREE PHASE CTEST-SELECTION...: builds in TREE only what the selected tests run
 # (scripts/test-targets.cmake maps each test to the programs its command names).
@@ -70,7 +71,9 @@ build_for_tests() {
 }
 
 # Release: everything the project builds (benchmarks built, not run), the whole suite.
-phase "release: configure" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The main job configures the same tree without tests: switch them back on explicitly.
+phase "release: configure" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DZQR_BUILD_TESTS=ON -DZQR_BUILD_BENCH=ON
 phase "release: build" cmake --build build -j "$jobs"
 phase "release: test" ctest --test-dir build --output-on-failure -j "$jobs"
 

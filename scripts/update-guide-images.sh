@@ -43,6 +43,7 @@ fenced() { # file -> the same inside a code fence
 
 # 0. The diagrams the build draws.
 keep_png "$build/docs-images/architecture.png" architecture.png
+keep_png "$build/docs-images/signal-flow.png" signal-flow.png
 
 # 1. Editor screenshots, as the editor tests draw them.
 ctest --test-dir "$build" -R '^(zqr_send_editor_test|sum_editor_test)$' --output-on-failure

@@ -2,16 +2,15 @@
 #   VST3 class IDs (JUCE: ABCDEF01 9182FAEB <manufacturer code> <plug-in code>)
 #     ZQR Send  ABCDEF01-9182FAEB-43767468-5A715364
 #     ZQR Sum   ABCDEF01-9182FAEB-43767468-5A71536D
-# Vendor and version are those of the CLAP files (plugin/PluginIdentity.h).
-file(STRINGS ${CMAKE_SOURCE_DIR}/plugin/PluginIdentity.h zqr_identity_lines REGEX "kVendor|kVersion")
+# Vendor as in the CLAP files (plugin/PluginIdentity.h); the version is the project's.
+file(STRINGS ${CMAKE_SOURCE_DIR}/plugin/PluginIdentity.h zqr_identity_lines REGEX "kVendor")
 string(REGEX MATCH "kVendor = \"([^\"]*)\"" _ "${zqr_identity_lines}")
 set(ZQR_VENDOR "${CMAKE_MATCH_1}")
-string(REGEX MATCH "kVersion = \"([0-9]+)\\.([0-9]+)\\.([0-9]+)\"" _ "${zqr_identity_lines}")
-set(ZQR_PLUGIN_VERSION "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
-math(EXPR ZQR_PLUGIN_VERSION_CODE "(${CMAKE_MATCH_1} << 16) + (${CMAKE_MATCH_2} << 8) + ${CMAKE_MATCH_3}" OUTPUT_FORMAT HEXADECIMAL)
-if(NOT ZQR_VENDOR OR NOT CMAKE_MATCH_3)
-  message(FATAL_ERROR "plugin/PluginIdentity.h: vendor or version not found")
+if(NOT ZQR_VENDOR)
+  message(FATAL_ERROR "plugin/PluginIdentity.h: vendor not found")
 endif()
+set(ZQR_PLUGIN_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
+math(EXPR ZQR_PLUGIN_VERSION_CODE "(${PROJECT_VERSION_MAJOR} << 16) + (${PROJECT_VERSION_MINOR} << 8) + ${PROJECT_VERSION_PATCH}" OUTPUT_FORMAT HEXADECIMAL)
 set(ZQR_VENDOR_WEBSITE "https://corvanth.com")
 set(ZQR_MANUFACTURER_CODE 0x43767468)   # 'Cvth'
 set(ZQR_SEND_PLUGIN_CODE 0x5A715364)    # 'ZqSd'

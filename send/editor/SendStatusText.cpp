@@ -87,7 +87,7 @@ juce::String meterCaption (int mode, bool decisionRead, float maxEffectiveRatio)
 {
     if (mode == 1 && decisionRead && std::isfinite (maxEffectiveRatio))
         return "Gain Reduction  " + juce::String (maxEffectiveRatio, 1) + ":1";
-    return "Gain Reduction (Local)";
+    return "Gain Reduction (Track)";
 }
 
 juce::String bypassNotice()

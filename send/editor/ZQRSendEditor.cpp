@@ -79,10 +79,11 @@ ZQRSendAudioProcessorEditor::ZQRSendAudioProcessorEditor (ZQRSendProcessor& p)
     advancedAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         tree, sendparams::kAdvanced, advancedButton);
 
-    grMeter.label = "Gain Reduction (local)";
+    grMeter.label = "Gain Reduction (Track)";
     grMeter.shortLabel = shortMeterCaption (grMeter.label);
-    grMeter.setTooltip ("This Send's own reduction. Standard runs the Sum's settings on this track; Adaptive "
-                        "additionally raises this track's ratio while it dominates the bus.");
+    grMeter.setTooltip ("The reduction this Send applies to its track: its own detector with the Sum's settings "
+                        "and the Sum's joint decision, blended by Cohesion. Adaptive additionally raises this "
+                        "track's ratio while it dominates the bus.");
     addAndMakeVisible (grMeter);
 
     QBButtonLookAndFeel::configureButton (bypassButton);

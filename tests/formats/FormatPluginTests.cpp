@@ -7,6 +7,7 @@
 #include "tests/formats/host/Lv2TestHost.h"
 #include "tests/formats/host/Vst3TestHost.h"
 #include "tests/plugin/GroupScenario.h"
+#include "ZQRVersion.h"
 
 #include <juce_core/juce_core.h>
 
@@ -103,7 +104,7 @@ TEST_P (FormatDeliverable, IdentitiesAreTheDocumentedOnes)
         ++audioClasses;
         EXPECT_EQ (c.name, d().name);
         EXPECT_EQ (c.vendor, "Corvanth");
-        EXPECT_EQ (c.version, "1.3.1");
+        EXPECT_EQ (c.version, ZQR_VERSION_STRING);
         EXPECT_EQ (c.subCategories, "Fx|Dynamics");
         EXPECT_EQ (std::memcmp (c.cid, d().vst3Cid, 16), 0) << "the VST3 class ID changed";
     }

@@ -2,6 +2,7 @@
 // group compression through their own entry points in one process.
 
 #include "tests/plugin/GroupScenario.h"
+#include "ZQRVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST_P (DeliverableTest, DescriptorAndFactory)
     EXPECT_STREQ (desc->name, d().name);
     EXPECT_STREQ (desc->description, d().name);
     EXPECT_STREQ (desc->vendor, "Corvanth");
-    EXPECT_STREQ (desc->version, "1.3.1");
+    EXPECT_STREQ (desc->version, ZQR_VERSION_STRING);
     for (const char* url : { desc->url, desc->manual_url, desc->support_url })
     {
         ASSERT_NE (url, nullptr);

@@ -1,5 +1,6 @@
 #include "tools/zqr-render/AudioFileIO.h"
 #include "tools/zqr-render/DemoSession.h"
+#include "tools/zqr-render/GainReductionPlot.h"
 #include "tools/zqr-render/LevelAnalysis.h"
 #include "tools/zqr-render/OutputStaging.h"
 
@@ -171,4 +172,29 @@ TEST (RenderDemoSession, IsDeterministicAndLeavesTheKeysUnderTheThresholdAlone)
     // the drums reach far above it.
     EXPECT_LT (peakDb (stem ("keys")), -21.5f);
     EXPECT_GT (peakDb (stem ("drums")), -6.0f);
+}
+
+// Renders of the same material with different settings share a scale unless one reduces far
+// more, and a long title takes more lines instead of being cut off.
+TEST (RenderPlot, FixedReductionScalesAndAWholeTitle)
+{
+    struct Case { float deepestDb; float scaleDb; };
+    for (auto c : { Case { 0.0f, 12.0f }, Case { 4.8f, 12.0f }, Case { 7.8f, 12.0f }, Case { 9.4f, 12.0f },
+                    Case { 12.0f, 12.0f }, Case { 12.5f, 24.0f }, Case { 30.0f, 48.0f }, Case { 80.0f, 60.0f } })
+    {
+        const std::vector<PlotTrack> tracks { { "a", { 1.0f, c.deepestDb } }, { "b", { 0.5f } } };
+        EXPECT_EQ (reductionScaleDb (tracks), c.scaleDb) << c.deepestDb;
+    }
+
+    const juce::String shortTitle ("ZQR: Threshold -24.0 dB");
+    juce::String longTitle ("ZQR: Threshold -24.0 dB, Cohesion 100 %");
+    for (int i = 0; i < 6; ++i)
+        longTitle << ", Advanced Send Controls On on stem " << i << ", Send to Sum 0 % on stem " << i;
+    EXPECT_EQ (titleLines (shortTitle), 1);
+    EXPECT_GE (titleLines (longTitle), 2);
+
+    const std::vector<PlotTrack> tracks { { "drums", { 3.0f, 6.0f } } };
+    const std::vector<float> level { -20.0f, -10.0f };
+    EXPECT_GT (drawGainReductionPlot (tracks, level, 0.01, longTitle).getHeight(),
+               drawGainReductionPlot (tracks, level, 0.01, shortTitle).getHeight());
 }

@@ -92,6 +92,20 @@ std::vector<ParameterInfo> fixtureParameters()
              make ("dist", "Distribution", 0, 3, 0, true) };
 }
 
+std::vector<ParameterInfo> fixtureSendParameters()
+{
+    auto make = [] (const char* key, const char* name)
+    {
+        ParameterInfo p;
+        p.id = clapIdForParameterId (key);
+        p.key = key;
+        p.name = name;
+        return p;
+    };
+    return { make ("dethpf", "Detector HPF"), make ("stereolink", "LR Link"), make ("drywet", "Dry/Wet"),
+             make ("sendtosum", "Send to Sum"), make ("inputtrim", "Input Trim") };
+}
+
 bool parsesChoice (clap_id id, const juce::String& text, double& v)
 {
     if (id == clapIdForParameterId ("dist") && text == "Adaptive") { v = 1; return true; }
@@ -112,7 +126,9 @@ TEST (RenderParameterRequests, SyntaxIsChecked)
         { "threshold=", false, false, 0, "", "" },
         { "0:sendtosum=60", true, false, 0, "", "" },
         { "x:sendtosum=60", true, false, 0, "", "" },
-        { "thr eshold=3", false, false, 0, "", "" },
+        { "thr;eshold=3", false, false, 0, "", "" },
+        { "2:SUM DRIVE=60", true, true, 2, "SUM DRIVE", "60" },   // editor captions may hold spaces
+        { "DRY/WET=50", true, true, 0, "DRY/WET", "50" },
     };
 
     for (auto& c : cases)
@@ -172,6 +188,31 @@ TEST (RenderParameterRequests, ValuesAreCheckedAgainstThePluginsList)
         }
         else
             EXPECT_TRUE (error.contains (c.errorMentions)) << error;
+    }
+}
+
+// What a user reads off an editor names the same parameter as its ID; a caption the plug-in
+// does not have stays unknown.
+TEST (RenderParameterRequests, EditorCaptionsNameTheirParameters)
+{
+    struct Case { bool send; const char* typed; const char* expectedKey; };
+    const Case cases[] = {
+        { false, "THRESH", "threshold" },  { false, "thr", "threshold" }, { false, "Law", "dist" },
+        { false, "COLL", "" },             // the fixture Sum has no Collapse
+        { false, "SUM DRIVE", "" },        // a Send's caption is not the Sum's
+        { true, "SUM DRIVE", "sendtosum" }, { true, "to sum", "sendtosum" }, { true, "DRIVE", "sendtosum" },
+        { true, "LINK", "stereolink" },    { true, "LR Link", "stereolink" }, { true, "D/W", "drywet" },
+        { true, "HPF", "dethpf" },         { true, "TRIM", "inputtrim" },   { true, "sendtosum", "sendtosum" },
+        { true, "THRESH", "" },
+    };
+    const auto sum = fixtureParameters();
+    const auto send = fixtureSendParameters();
+
+    for (auto& c : cases)
+    {
+        const auto* found = findParameter (c.send ? send : sum, c.typed);
+        EXPECT_EQ (found != nullptr ? parameterKey (*found) : juce::String(), juce::String (c.expectedKey))
+            << (c.send ? "Send " : "Sum ") << c.typed;
     }
 }
 

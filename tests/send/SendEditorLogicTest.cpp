@@ -118,8 +118,8 @@ TEST (SendStatusText, MeterCaption)
     struct Case { int mode; bool decision; float ratio; juce::String expected; };
     const auto inf = std::numeric_limits<float>::infinity();
     for (const auto& c : { Case { 1, true, 4.0f, "Gain Reduction  4.0:1" }, Case { 1, true, 6.26f, "Gain Reduction  6.3:1" },
-                           Case { 1, false, 4.0f, "Gain Reduction (Local)" }, Case { 0, true, 4.0f, "Gain Reduction (Local)" },
-                           Case { 3, true, 4.0f, "Gain Reduction (Local)" }, Case { 1, true, inf, "Gain Reduction (Local)" } })
+                           Case { 1, false, 4.0f, "Gain Reduction (Track)" }, Case { 0, true, 4.0f, "Gain Reduction (Track)" },
+                           Case { 3, true, 4.0f, "Gain Reduction (Track)" }, Case { 1, true, inf, "Gain Reduction (Track)" } })
         EXPECT_EQ (sendstatus::meterCaption (c.mode, c.decision, c.ratio), c.expected) << c.mode << c.decision;
 }
 

@@ -31,9 +31,11 @@ TEST_F (SendEditor, ScreenshotsAtEachSizeConnectedOrNotAdvancedOrNot)
     setParam (sendparams::kDetHpf, 120.0f);
     open();
 
+    // Every picture without a Sum before any with one: a meter on HOLD keeps the last reduction
+    // it showed, and a Send that never had a Sum has shown none.
     struct Size { float scale; int w, h; const char* name; };
-    for (auto size : { Size { 0.3f, 168, 523, "30" }, Size { 0.5f, 280, 872, "50" }, Size { 1.0f, 560, 1744, "100" } })
-        for (bool isConnected : { true, false })
+    for (bool isConnected : { false, true })
+        for (auto size : { Size { 0.3f, 168, 523, "30" }, Size { 0.5f, 280, 872, "50" }, Size { 1.0f, 560, 1744, "100" } })
             for (bool advanced : { false, true })
             {
                 editor->setUiScale (size.scale);
@@ -253,8 +255,8 @@ TEST_F (SendEditor, MeterCaptionHoldAndLamps)
     struct Case { Published p; const char* caption; bool hold, attack, release; };
     const std::vector<Case> cases {
         { { busBits ({ 2 }), 1, true, 1, false, 4.0f, 5.0f, 5.0f, true, false }, "Gain Reduction  4.0:1", false, true, false },
-        { { busBits ({ 2 }), 1, false, 1, false, 4.0f, 5.0f, 5.0f, true, true }, "Gain Reduction (Local)", true, false, false },
-        { { busBits ({ 2 }), 1, true, 0, false, 4.0f, 5.0f, 5.0f, false, true }, "Gain Reduction (Local)", false, false, true },
+        { { busBits ({ 2 }), 1, false, 1, false, 4.0f, 5.0f, 5.0f, true, true }, "Gain Reduction (Track)", true, false, false },
+        { { busBits ({ 2 }), 1, true, 0, false, 4.0f, 5.0f, 5.0f, false, true }, "Gain Reduction (Track)", false, false, true },
         { { busBits ({ 2 }), 1, true, 1, false, 7.26f, 5.0f, 5.0f, true, true }, "Gain Reduction  7.3:1", false, true, true },
     };
     for (const auto& c : cases)

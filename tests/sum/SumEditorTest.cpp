@@ -181,6 +181,12 @@ TEST_F (EditorFixture, TooltipsOnTheControlsThatHaveThem)
     EXPECT_TRUE (editor->getReleaseSyncSelector().getTooltip().startsWith ("Locks Release"));
     EXPECT_TRUE (editor->findKnob ("collapse")->getTooltip().startsWith ("Adds up to 4 dB"));
     EXPECT_TRUE (editor->findKnob ("lag")->getTooltip().startsWith ("Delays when"));
+    // What only the joint decision hears must say so: at Cohesion 0 % it changes nothing.
+    for (const char* id : { "globaldethpf", "globaldetlpf", "stereolink" })
+    {
+        EXPECT_TRUE (editor->findKnob (id)->getTooltip().contains ("Nothing to hear at Cohesion 0 %")) << id;
+        EXPECT_FALSE (editor->findKnob (id)->getTooltip().contains ("every Send detector")) << id;
+    }
     EXPECT_TRUE (editor->getNullButton().getTooltip().endsWith ("Inert while bypassed."));
     for (const char* id : { "threshold", "ratio", "attack", "makeup", "unison" })
         EXPECT_TRUE (editor->findKnob (id)->getTooltip().isEmpty()) << id;

@@ -62,6 +62,7 @@ struct TextFitTest : EditorFixture
         processor.sendsPerBus[12].store (3);
         processor.timelineValid.store (false);
         processor.sendGrDb[0].store (12.5f);
+        setParam (processor, "globaldethpf", 120.0f);   // the readout says what the knob is at
         tickAt (1000);
         editor->updateReadout ("GLOBAL DETECTOR HPF", "120 Hz");
     }
@@ -69,7 +70,7 @@ struct TextFitTest : EditorFixture
     void check (const juce::String& name)
     {
         const auto r = renderAudited (*editor);
-        savePng (r.image, "sum-editor-" + name);
+        savePng (r.image, "sum-editor-text-fit-" + name);
         const auto fit = textFitFailures (r);
         EXPECT_TRUE (fit.isEmpty()) << name << ":\n" << fit.joinIntoString ("\n");
         // Only the indicator captions may go, on a small editor: each knob's label names them.
@@ -112,7 +113,7 @@ TEST_F (TextFitTest, QuickStartCardAtEveryMenuSize)
     for (const auto& size : kMenuSizes)
     {
         editor->setUiScale (size.scale);
-        savePng (renderComponent (*editor), "sum-editor-" + juce::String (size.name) + "-quick-start");
+        savePng (renderComponent (*editor), "sum-editor-text-fit-" + juce::String (size.name) + "-quick-start");
 
         auto& card = editor->getTutorialCard();
         const auto r = auditQuickStartCard (card, card.dontShowButton.getButtonText(), size.name);

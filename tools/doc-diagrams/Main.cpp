@@ -1,6 +1,7 @@
 // Writes the documentation's diagrams as PNGs into the folder given on the command line.
 
 #include "tools/doc-diagrams/BlockJourney.h"
+#include "tools/doc-diagrams/SignalFlow.h"
 
 #include <iostream>
 
@@ -18,13 +19,18 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const auto file = folder.getChildFile ("architecture.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (drawBlockJourney(), out))
+    const std::pair<const char*, juce::Image (*)()> diagrams[] = { { "architecture.png", drawBlockJourney },
+                                                                    { "signal-flow.png", drawSignalFlow } };
+    for (const auto& [name, draw] : diagrams)
     {
-        std::cerr << "cannot write " << file.getFullPathName() << "\n";
-        return 1;
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (draw(), out))
+        {
+            std::cerr << "cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // zqr-bridge: shows what the machine's audio bridge holds, without ever claiming or writing.
 #include "RegionSnapshot.h"
 #include "StatusFormat.h"
+#include "ZQRVersion.h"
 
 #include <chrono>
 #include <csignal>
@@ -22,6 +23,8 @@ void onInterrupt (int) { interrupted = 1; }
 void printHelp (std::FILE* to)
 {
     std::fprintf (to,
+        "zqr-bridge - show what the ZQR audio bridge holds, without changing it\n"
+        "\n"
         "Usage: zqr-bridge [status] [--json] [--watch] [--region NAME] [--colour auto|always|never]\n"
         "\n"
         "Shows every claimed slot of the ZQR audio bridge: role (Send, Sum, global), Bus,\n"
@@ -36,6 +39,7 @@ void printHelp (std::FILE* to)
         "  --colour WHEN  colour Bus numbers: auto (a terminal whose TERM is not \"dumb\" and\n"
         "                 NO_COLOR not set), always or never\n"
         "  -h, --help     this text\n"
+        "  --version      the ZQR version this tool belongs to\n"
         "\n"
         "Live or idle: a slot is live when its write position moved between two readings. A\n"
         "one-shot status reads the region twice, %d ms apart; --watch compares each refresh\n"
@@ -96,6 +100,11 @@ int main (int argc, char** argv)
             region = arg.substr (9);
         else if (arg.rfind ("--colour=", 0) == 0 || arg.rfind ("--color=", 0) == 0)
             colourMode = arg.substr (arg.find ('=') + 1);
+        else if (arg == "--version")
+        {
+            std::printf ("zqr-bridge %s\n", ZQR_VERSION_STRING);
+            return 0;
+        }
         else if (arg == "-h" || arg == "--help" || arg == "help")
         {
             printHelp (stdout);

@@ -54,6 +54,8 @@ bool parseCommandLine (const juce::StringArray& args, RenderOptions& o, juce::St
 
         if (name == "-h" || name == "--help")
             o.help = true;
+        else if (name == "--version")
+            o.version = true;
         else if (name == "-q" || name == "--quiet")
             o.quiet = true;
         else if (name == "--list-params")
@@ -134,7 +136,7 @@ bool parseCommandLine (const juce::StringArray& args, RenderOptions& o, juce::St
             o.stemPaths.add (a);
     }
 
-    if (o.help || o.listParameters)
+    if (o.help || o.version || o.listParameters)
         return true;
 
     if (demoStemsGiven)
@@ -185,16 +187,21 @@ compensated so every output lines up with its input.
 
 Options:
   --sum ID=VALUE         set a Sum parameter (repeatable), e.g. --sum threshold=-24
-                         --sum ratio=4 --sum unison=100 (unison is shown as "Cohesion";
-                         display names such as Cohesion are accepted too)
+                         --sum ratio=4 --sum unison=100. ID is a parameter ID (see
+                         --list-params), the name the host shows ("Cohesion", "LR Link")
+                         or the caption the editor shows ("THRESH", "COLL", "LINK");
+                         case, spaces and punctuation do not matter
   --send [N:]ID=VALUE    set a Send parameter on stem N (counted from 1 in the order given),
-                         or on every Send without N, e.g. --send 2:sendtosum=60
+                         or on every Send without N, e.g. --send 2:sendtosum=60 or
+                         --send "2:SUM DRIVE=60"
   --bus N                Bus 0..15 for the Sum and every Send (default: the Bus the Sum
                          picks for itself, so a session running elsewhere is not disturbed)
   --block N              host block size in samples, 16..4096 (default 256)
   --tempo BPM            transport tempo for tempo-synced release, 20..400 (default 120)
   --plugins DIR          folder holding "ZQR Sum.clap" and "ZQR Send.clap" (default: the
-                         build's plugins folder, then ~/.clap)
+                         first that has them of PREFIX/lib/clap beside an installed
+                         PREFIX/bin/zqr-render, the build's plugins folder, ~/.clap,
+                         /usr/lib/clap, /usr/local/lib/clap)
   -o, --output DIR       output folder (created when missing)
   -q, --quiet            no progress bar (it is shown only on a terminal anyway)
   --demo                 synthesize the bundled demo session (drums, bass, keys, lead,
@@ -203,6 +210,7 @@ Options:
   --demo-stems DIR       only write the demo session's stems into DIR, render nothing
   --list-params          list every parameter ID of both plug-ins with its range
   -h, --help             this text
+  --version              the ZQR version this tool belongs to
 
 Values are plain values in the parameter's own unit (dB, ms, %, Hz); switches also take
 on/off; choices take their index or their name (e.g. --sum dist=Adaptive).

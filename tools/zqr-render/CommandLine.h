@@ -23,6 +23,7 @@ struct RenderOptions
     double tempo = 120.0;
     bool quiet = false;
     bool help = false;
+    bool version = false;
     bool listParameters = false;
     bool demo = false;
     double demoSeconds = 20.0;

@@ -6,8 +6,8 @@ namespace zqrrender
 {
 namespace
 {
-constexpr int kWidth = 1400, kLeft = 150, kRight = 20, kTitleHeight = 44, kInputHeight = 90, kTrackHeight = 100,
-              kGap = 8, kAxisHeight = 34;
+constexpr int kWidth = 1400, kLeft = 150, kRight = 20, kTitleLineHeight = 26, kInputHeight = 90, kTrackHeight = 100,
+              kGap = 8, kAxisHeight = 34, kMaxTitleLines = 3;
 constexpr float kLevelRangeDb = 60.0f;
 
 const juce::Colour kBackground (0xff15171c), kPanel (0xff1f232b), kGrid (0xff343a46), kText (0xffd8dce4),
@@ -59,20 +59,36 @@ void fillLevel (juce::Graphics& g, juce::Rectangle<float> area, const std::vecto
     g.fillPath (p);
 }
 
-float niceScale (const std::vector<PlotTrack>& tracks)
+juce::Font titleFont() { return font (20.0f, true); }
+} // namespace
+
+float reductionScaleDb (const std::vector<PlotTrack>& tracks)
 {
     float maxGr = 0;
     for (auto& t : tracks)
         for (auto v : t.reductionDb)
             maxGr = juce::jmax (maxGr, v);
-    return juce::jlimit (6.0f, 60.0f, 3.0f * std::ceil (maxGr / 3.0f));
+    // A few fixed scales rather than one fitted to each render: plots of the same material
+    // with different settings can then be compared by eye.
+    for (float scale : { 12.0f, 24.0f, 48.0f })
+        if (maxGr <= scale)
+            return scale;
+    return 60.0f;
 }
-} // namespace
+
+int titleLines (const juce::String& title)
+{
+    const float available = (float) (kWidth - 16);
+    const int lines = (int) std::ceil (titleFont().getStringWidthFloat (title) / available * 1.1f);
+    return juce::jlimit (1, kMaxTitleLines, lines);
+}
 
 juce::Image drawGainReductionPlot (const std::vector<PlotTrack>& tracks, const std::vector<float>& inputLevelDb,
                                    double hopSeconds, const juce::String& title)
 {
     const int numTracks = (int) tracks.size();
+    const int lines = titleLines (title);
+    const int kTitleHeight = 18 + lines * kTitleLineHeight;
     const int height = kTitleHeight + kInputHeight + kGap + numTracks * (kTrackHeight + kGap) + kAxisHeight;
     juce::Image image (juce::Image::RGB, kWidth, height, true);
     juce::Graphics g (image);
@@ -80,11 +96,13 @@ juce::Image drawGainReductionPlot (const std::vector<PlotTrack>& tracks, const s
 
     const float plotW = (float) (kWidth - kLeft - kRight);
     const double seconds = inputLevelDb.size() * hopSeconds;
-    const float scaleDb = niceScale (tracks);
+    const float scaleDb = reductionScaleDb (tracks);
+    const float gridDb = scaleDb / 4.0f;
 
+    // The whole width and as many lines as the settings need: a title is never cut off.
     g.setColour (kText);
-    g.setFont (font (20.0f, true));
-    g.drawText (title, kLeft, 8, kWidth - kLeft - kRight, 28, juce::Justification::centredLeft);
+    g.setFont (titleFont());
+    g.drawFittedText (title, 8, 8, kWidth - 16, lines * kTitleLineHeight, juce::Justification::centredLeft, lines, 1.0f);
 
     auto drawTimeGrid = [&] (juce::Rectangle<float> area)
     {
@@ -120,9 +138,9 @@ juce::Image drawGainReductionPlot (const std::vector<PlotTrack>& tracks, const s
         drawTimeGrid (area);
         fillLevel (g, area, inputLevelDb, kLevel.withAlpha (0.45f));
 
-        // Reduction hangs down from the top edge; 3 dB grid lines.
+        // Reduction hangs down from the top edge; a grid line every quarter of the scale.
         g.setColour (kGrid);
-        for (float db = 3.0f; db < scaleDb; db += 3.0f)
+        for (float db = gridDb; db < scaleDb; db += gridDb)
             g.drawHorizontalLine ((int) (area.getY() + db / scaleDb * area.getHeight()), area.getX(), area.getRight());
 
         const auto columns = columnMaxima (tracks[(size_t) i].reductionDb, (int) plotW, 0.0f);

@@ -18,5 +18,12 @@ struct PlotTrack
 juce::Image drawGainReductionPlot (const std::vector<PlotTrack>& tracks, const std::vector<float>& summedInputLevelDb,
                                    double hopSeconds, const juce::String& title);
 
+// The reduction scale every track panel shares: 12, 24, 48 or 60 dB, the smallest that holds
+// the deepest reduction.
+float reductionScaleDb (const std::vector<PlotTrack>& tracks);
+
+// How many lines the title takes across the plot's width (at most three).
+int titleLines (const juce::String& title);
+
 bool writePng (const juce::Image& image, const juce::File& file, juce::String& error);
 } // namespace zqrrender

@@ -1,5 +1,7 @@
 #include "tools/zqr-render/ParameterRequests.h"
 
+#include "tools/zqr-render/EditorLabels.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -27,9 +29,10 @@ bool parseNumber (const juce::String& text, double& out)
     return true;
 }
 
-bool isIdentifier (const juce::String& s)
+// An ID, a host's parameter name or an editor caption ("LR Link", "SUM DRIVE", "DRY/WET").
+bool isParameterName (const juce::String& s)
 {
-    return s.isNotEmpty() && s.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
+    return s.isNotEmpty() && s.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-/ ");
 }
 
 juce::String formatNumber (double v)
@@ -70,7 +73,7 @@ bool parseParameterRequest (const juce::String& text, bool forSend, ParameterReq
     out.id = rest.upToFirstOccurrenceOf ("=", false, false).trim();
     out.valueText = rest.fromFirstOccurrenceOf ("=", false, false).trim();
 
-    if (! isIdentifier (out.id) || out.valueText.isEmpty())
+    if (! isParameterName (out.id) || out.valueText.isEmpty())
     {
         error = "expected " + usage + ", got \"" + text + "\"";
         return false;
@@ -105,6 +108,12 @@ const ParameterInfo* findParameter (const std::vector<ParameterInfo>& params, co
     for (auto& p : params)
         if (p.name.toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789") == folded)
             return &p;
+
+    // Then the captions the editors show ("THRESH", "SUM DRIVE"), for whichever plug-in has them.
+    for (auto& labelled : parameterIdsForEditorLabel (id))
+        for (auto& p : params)
+            if (parameterKey (p) == labelled)
+                return &p;
 
     return nullptr;
 }

@@ -17,7 +17,8 @@ struct ParameterRequest
     juce::String valueText;
 };
 
-// Syntax only: "id=value" (Sum) or "[N:]id=value" (Send). Fills `error` when malformed.
+// Syntax only: "id=value" (Sum) or "[N:]id=value" (Send), where id may also be a host's
+// parameter name or an editor caption (spaces and '/' allowed). Fills `error` when malformed.
 bool parseParameterRequest (const juce::String& text, bool forSend, ParameterRequest& out, juce::String& error);
 
 // The ID a user types for a parameter: the plug-in's own parameter ID when it exposes one,

@@ -2,6 +2,16 @@
 
 namespace zqrrender
 {
+juce::Array<juce::File> pluginSearchFolders (const juce::File& executable)
+{
+    // An installed tool takes the plug-ins installed with it, even when a build tree exists.
+    return { executable.getParentDirectory().getSiblingFile ("lib").getChildFile ("clap"),
+             juce::File (ZQR_BUILD_PLUGIN_DIR),
+             juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".clap"),
+             juce::File ("/usr/lib/clap"),
+             juce::File ("/usr/local/lib/clap") };
+}
+
 juce::File findPluginBundle (const juce::String& bundleName, const juce::File& explicitFolder)
 {
     const auto fileName = bundleName + ".clap";
@@ -9,15 +19,12 @@ juce::File findPluginBundle (const juce::String& bundleName, const juce::File& e
     if (explicitFolder != juce::File())
         return explicitFolder.getChildFile (fileName);
 
-    const juce::File candidates[] = {
-        juce::File (ZQR_BUILD_PLUGIN_DIR).getChildFile (fileName),
-        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".clap").getChildFile (fileName),
-    };
+    const auto folders = pluginSearchFolders (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
 
-    for (auto& f : candidates)
-        if (f.existsAsFile())
-            return f;
+    for (auto& folder : folders)
+        if (folder.getChildFile (fileName).existsAsFile())
+            return folder.getChildFile (fileName);
 
-    return candidates[0];
+    return folders[1].getChildFile (fileName);
 }
 } // namespace zqrrender

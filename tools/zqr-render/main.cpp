@@ -4,6 +4,7 @@
 #include "tools/zqr-render/OutputStaging.h"
 #include "tools/zqr-render/RenderJob.h"
 #include "tools/zqr-render/RenderOutputs.h"
+#include "ZQRVersion.h"
 
 #include <cstdio>
 
@@ -28,6 +29,12 @@ int run (const juce::StringArray& args)
     if (options.help)
     {
         std::fputs (helpText().toRawUTF8(), stdout);
+        return exitOk;
+    }
+
+    if (options.version)
+    {
+        std::printf ("zqr-render %s\n", ZQR_VERSION_STRING);
         return exitOk;
     }
 

@@ -1,0 +1,28 @@
+# cmake -DMANIFEST=build/install_manifest.txt -P UninstallManifest.cmake: removes every file the
+# last `cmake --install` wrote, then the plug-in bundle folders it created when they are left empty.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Nothing to remove: ${MANIFEST} does not exist (run cmake --install first)")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(folders)
+foreach(f IN LISTS files)
+  if(EXISTS "${f}" OR IS_SYMLINK "${f}")
+    file(REMOVE "${f}")
+    message(STATUS "Removed ${f}")
+  endif()
+  # Bundle folders (…/x.lv2/, …/x.vst3/Contents/…) and the doc folder go when empty.
+  get_filename_component(dir "${f}" DIRECTORY)
+  while(dir MATCHES "/lib/(lv2|vst3)/.|/share/doc/zqr")
+    list(APPEND folders "${dir}")
+    get_filename_component(dir "${dir}" DIRECTORY)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES folders)
+# Deepest first, so a parent is empty by the time it is checked.
+list(SORT folders ORDER DESCENDING)
+foreach(d IN LISTS folders)
+  file(GLOB left "${d}/*")
+  if(IS_DIRECTORY "${d}" AND NOT left)
+    file(REMOVE_RECURSE "${d}")
+  endif()
+endforeach()
