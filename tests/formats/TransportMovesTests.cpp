@@ -231,7 +231,7 @@ void runSession (Group& group, const std::vector<Segment>& segments, int block, 
             for (int t = 0; t < 2; ++t)
                 for (int i = 0; i < block; ++i)
                     blocks[t].in[0][(size_t) i] = blocks[t].in[1][(size_t) i]
-                        = segment.playing ? songSample (t, position + i) : 0.0f;
+                        = segment.playing && group.sends[t] != nullptr ? songSample (t, position + i) : 0.0f;
             // Tracks run in a different order every block, as on a host's several threads.
             Track* order[3] = { group.sends[0].get(), group.sends[1].get(), group.sum.get() };
             StereoBlock* buffers[3] = { &blocks[0], &blocks[1], &blocks[2] };
