@@ -189,17 +189,20 @@ struct Move
     bool formerSumClaimsFirst, sumClaimsFirst;
     std::vector<Segment> session;
     Expect expect;
+    bool formerSecondSendFirst = false;
 };
 
 // The group of one session: two Sends and a Sum, created in the order a take-over needs.
 struct Group
 {
-    Group (Format format, int block, bool sumFirst, bool secondSendLater = false)
+    Group (Format format, int block, bool sumFirst, bool secondSendLater = false, bool secondSendFirst = false)
     {
         if (sumFirst)
             sum = makeTrack (format, true, block);
+        if (secondSendFirst)
+            sends[1] = makeTrack (format, false, block);
         sends[0] = makeTrack (format, false, block);
-        if (! secondSendLater)
+        if (! secondSendLater && ! secondSendFirst)
             sends[1] = makeTrack (format, false, block);
         if (! sumFirst)
             sum = makeTrack (format, true, block);
@@ -317,10 +320,11 @@ std::vector<Move> moves()
     m.push_back (wrap);
     m.push_back ({ "Sends in the slots of a former session's Sum", { { 0, 3 * kSecond, true } }, true, false,
                    { { 12 * kSecond, kSecond, true, true } }, Expect::quiet });
-    // The joining Send lands in the slot of a Send that played the chorus in a former session.
+    // The joining Send lands in the slot where the first track's Send played the chorus loud
+    // in a former session.
     m.push_back ({ "a Send joins a playing session", { { 0, 3 * kSecond, true } }, true, true,
                    { { 12 * kSecond, kSecond / 2, true }, { 12 * kSecond + kSecond / 2, kSecond, true, true, true } },
-                   Expect::quiet });
+                   Expect::quiet, true });
     m.push_back ({ "a restarted host plays the verse after the chorus", { { 0, 3 * kSecond, true } }, false, false,
                    { { 3 * kSecond, kSecond / 10, false }, { 12 * kSecond, kSecond, true, true } }, Expect::quiet });
     return m;
@@ -349,7 +353,7 @@ TEST_P (TransportMoves, GainStaysTrueAcrossEveryMove)
         watchdog.arm (std::string (nameOf (format)) + ", " + move.name, 60);
         if (! move.formerSession.empty())
         {
-            Group former (format, block, move.formerSumClaimsFirst);
+            Group former (format, block, move.formerSumClaimsFirst, false, move.formerSecondSendFirst);
             runSession (former, move.formerSession, block, nullptr);
         }
         const bool joins = std::any_of (move.session.begin(), move.session.end(),
