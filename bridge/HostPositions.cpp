@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -24,6 +26,12 @@ bool containsNoCase (std::string_view text, std::string_view word) noexcept
             return true;
     }
     return false;
+}
+
+std::string processMaps()
+{
+    std::ifstream maps ("/proc/self/maps");
+    return std::string (std::istreambuf_iterator<char> (maps), std::istreambuf_iterator<char>());
 }
 
 std::string executablePath()
@@ -49,13 +57,30 @@ HostPositions hostPositionsOf (std::string_view executablePath) noexcept
     return ardour ? HostPositions::ofOutput : HostPositions::ofInput;
 }
 
+bool mapsArdourEngine (std::string_view maps) noexcept
+{
+    // Each line ends in the mapped file's path; the engine is libardour.so (with a version).
+    for (size_t begin = 0; begin < maps.size();)
+    {
+        auto end = maps.find ('\n', begin);
+        if (end == std::string_view::npos)
+            end = maps.size();
+        const auto line = maps.substr (begin, end - begin);
+        const auto slash = line.rfind ('/');
+        if (slash != std::string_view::npos && line.substr (slash + 1).substr (0, 12) == "libardour.so")
+            return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
 HostPositions thisHostsPositions()
 {
     auto kind = cachedKind.load (std::memory_order_acquire);
     if (kind < 0)
     {
         // Every thread that gets here finds the same answer.
-        kind = (int) hostPositionsOf (executablePath());
+        kind = (int) (mapsArdourEngine (processMaps()) ? HostPositions::ofOutput : hostPositionsOf (executablePath()));
         cachedKind.store (kind, std::memory_order_release);
     }
     return (HostPositions) kind;

@@ -19,7 +19,13 @@ enum class HostPositions
 // input positions.
 HostPositions hostPositionsOf (std::string_view executablePath) noexcept;
 
-// This process's host, read once from /proc/self/exe.
+// Whether a process's memory map (the text of /proc/<pid>/maps) holds Ardour's engine
+// library. Every host built on Ardour runs it, whatever its program is called (Ardour, Mixbus,
+// LiveTrax, their headless session tools); a plug-in bridged into a process of another host
+// does not see it there.
+bool mapsArdourEngine (std::string_view processMaps) noexcept;
+
+// This process's host, read once from /proc/self/exe and /proc/self/maps.
 HostPositions thisHostsPositions();
 
 // What a plug-in with `latency` adds to its host's positions to reach its input's position.

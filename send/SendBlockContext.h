@@ -20,8 +20,14 @@ struct ZQRSendProcessor::BlockContext
     bool playing = false;
     bool hasWanted = false;
     int64_t wantedStart = -1, wantedEnd = -1;
+    // The part of the wanted window inside the current pass: the first `heldHead` samples
+    // precede it and are never read; the rest, `readCount` samples from `readStart`, are.
+    int heldHead = 0;
+    int64_t readStart = -1;
+    int readCount = 0;
 
     bool decisionOk = false;
+    bool decisionHeld = false; // no decision read, the whole block keeps the last one
     int decisionSlot = -1; // the Sum the decision was read from
     int settingsSlot = -1;
     int candidateSlot = -1;

@@ -44,6 +44,7 @@ void ZQRSendProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     copyInput (buffer, ctx);
     readPosition (ctx);
 
+    coverRingBeforeJump (ctx);
     audiobridge::publish (mySlot, ctx.myBus, trimScratch.getReadPointer (0), trimScratch.getReadPointer (1), ctx.n,
                           currentRate, ctx.pos);
     publishOwnParams (ctx);
@@ -51,6 +52,7 @@ void ZQRSendProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     scanBus (ctx);
     if (! ctx.decisionOk && ctx.candidateSlot >= 0)
         readFallbackDecision (ctx);
+    settleHeldHead (ctx);
 
     myIndex.store (ctx.lowerSends + 1, std::memory_order_relaxed);
     const bool live = updateLiveness (ctx);
@@ -67,7 +69,7 @@ void ZQRSendProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     busMask.store (ctx.busMask, std::memory_order_relaxed);
     distributionMode.store (haveSettings ? ctx.record.mode : 0, std::memory_order_relaxed);
     nullActive.store (haveSettings && ! ctx.bypassed && ctx.record.nullTest, std::memory_order_relaxed);
-    ctx.engaged = ctx.decisionOk || (haveSettings && ctx.playing && live && ctx.hasWanted);
+    ctx.engaged = ctx.decisionOk || ctx.decisionHeld || (haveSettings && ctx.playing && live && ctx.hasWanted);
 
     buildBlockRecord (ctx);
 
@@ -168,16 +170,67 @@ void ZQRSendProcessor::readPosition (BlockContext& ctx)
         }
     }
     ctx.playing = rolling.isRolling (hostPositions, ctx.pos, ctx.playing, ctx.n);
+    if (const auto step = pass.advance (ctx.pos, ctx.playing, ctx.n); step.begins)
+        holdAcrossJump = step.jumpedWhilePlaying;
 
-    ctx.hasWanted = ctx.pos >= 0 && ctx.pos >= (int64_t) latency;
+    // Decisions are read only while playing, and only for positions of the current pass: a
+    // Sum's ring holds decisions of other passes (or of a former owner) everywhere else.
+    ctx.hasWanted = ctx.playing && ctx.pos >= 0 && ctx.pos >= (int64_t) latency;
     if (ctx.hasWanted)
     {
         ctx.wantedStart = ctx.pos - latency;
         ctx.wantedEnd = ctx.wantedStart + ctx.n;
+        ctx.heldHead = pass.samplesBefore (ctx.wantedStart, ctx.n);
+        ctx.readStart = ctx.wantedStart + ctx.heldHead;
+        ctx.readCount = ctx.n - ctx.heldHead;
     }
     // The bridge refuses negative positions, so an unknown or pre-roll position publishes nothing.
     if (ctx.pos < 0)
         ctx.pos = -1;
+}
+
+void ZQRSendProcessor::settleHeldHead (BlockContext& ctx)
+{
+    if (ctx.heldHead == 0)
+        return;
+    // Across a jump while playing, the audio still leaving the delay line belongs to the pass
+    // before: it keeps the decision last applied (when one is in force), never one made for
+    // other audio. After a start from a stop nothing is held: the joined share fades in with
+    // the first decision of the new pass.
+    if (holdAcrossJump && decisionSource >= 0)
+    {
+        ctx.decisionHeld = ! ctx.decisionOk;
+        return;
+    }
+    if (ctx.decisionOk)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* d = decisionScratch.getWritePointer (ch);
+            std::fill (d, d + ctx.heldHead, d[ctx.heldHead]);
+        }
+    ctx.heldHead = 0;
+}
+
+void ZQRSendProcessor::coverRingBeforeJump (const BlockContext& ctx)
+{
+    // A block that neither continues this instance's last one nor repeats it (a stopped
+    // transport publishes one position over and over) lands after a start elsewhere, a locate,
+    // a loop wrap or a slot taken over: the ring just before it holds another pass's audio or
+    // the former owner's data. It reads as silence from now on, for every Sum of any build.
+    if (ctx.pos < 0)
+        return;
+    if (ctx.pos != publishedEnd && ctx.pos != lastPublishedPos)
+    {
+        const int64_t cover = std::min<int64_t> (2 * (int64_t) latency, (int64_t) kMaxBlock - ctx.n);
+        for (int64_t from = std::max<int64_t> (0, ctx.pos - cover); from < ctx.pos;)
+        {
+            const int count = (int) std::min<int64_t> (ctx.pos - from, (int64_t) silence.size());
+            audiobridge::publish (mySlot, ctx.myBus, silence.data(), silence.data(), count, currentRate, from);
+            from += count;
+        }
+    }
+    lastPublishedPos = ctx.pos;
+    publishedEnd = ctx.pos + ctx.n;
 }
 
 void ZQRSendProcessor::publishOwnParams (const BlockContext& ctx)
@@ -231,17 +284,18 @@ void ZQRSendProcessor::scanBus (BlockContext& ctx)
                 ctx.record.serial = settingsSerial;
             }
 
-            if (! ctx.decisionOk && ctx.hasWanted)
+            if (! ctx.decisionOk && ctx.readCount > 0)
             {
                 int64_t end = -1;
                 const bool haveEnd = audiobridge::getSlotWriteEnd (j, &end);
-                if (audiobridge::readSlot (j, decisionScratch.getWritePointer (0), decisionScratch.getWritePointer (1),
-                                           ctx.n, ctx.wantedStart))
+                if (audiobridge::readSlot (j, decisionScratch.getWritePointer (0) + ctx.heldHead,
+                                           decisionScratch.getWritePointer (1) + ctx.heldHead, ctx.readCount,
+                                           ctx.readStart))
                 {
                     ctx.decisionOk = true;
                     ctx.decisionSlot = j;
                 }
-                else if (haveEnd && end < ctx.wantedEnd && end >= ctx.n
+                else if (haveEnd && end < ctx.wantedEnd && end >= ctx.readCount
                          && ctx.wantedEnd - end <= (int64_t) kLateBlocksAccepted * ctx.n)
                 {
                     const int64_t gap = ctx.wantedEnd - end;
@@ -258,10 +312,10 @@ void ZQRSendProcessor::scanBus (BlockContext& ctx)
 
 void ZQRSendProcessor::readFallbackDecision (BlockContext& ctx)
 {
-    float* a = decisionScratch.getWritePointer (0);
-    float* b = decisionScratch.getWritePointer (1);
+    float* a = decisionScratch.getWritePointer (0) + ctx.heldHead;
+    float* b = decisionScratch.getWritePointer (1) + ctx.heldHead;
     int64_t end = -1;
-    if (! audiobridge::readLatestSlot (ctx.candidateSlot, a, b, ctx.n, &end))
+    if (! audiobridge::readLatestSlot (ctx.candidateSlot, a, b, ctx.readCount, &end))
         return;
 
     if (end < ctx.wantedEnd)
@@ -273,7 +327,7 @@ void ZQRSendProcessor::readFallbackDecision (BlockContext& ctx)
     }
 
     // The Sum caught up meanwhile: prefer the exact window, else keep the newest samples.
-    audiobridge::readSlot (ctx.candidateSlot, a, b, ctx.n, ctx.wantedStart);
+    audiobridge::readSlot (ctx.candidateSlot, a, b, ctx.readCount, ctx.readStart);
     ctx.decisionOk = true;
     ctx.decisionSlot = ctx.candidateSlot;
 }

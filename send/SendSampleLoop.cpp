@@ -317,6 +317,14 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
                 run.decL[j] = run.decR[j] = finiteOrZero (b[j]);
             }
         }
+        // Samples whose audio precedes a jump keep the decision last applied (see settleHeldHead).
+        for (int j = 0, held = std::clamp (ctx.heldHead - run.offset, 0, len); j < held; ++j)
+        {
+            run.decL[j] = heldDecisionL;
+            run.decR[j] = heldDecisionR;
+            if (! packedLayout)
+                run.weight[j] = heldWeight;
+        }
         glideToNewDecisionSource (run, ctx.decisionSlot, ! packedLayout, r);
         heldDecisionL = run.decL[len - 1];
         heldDecisionR = run.decR[len - 1];
@@ -331,7 +339,9 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
             fillRamp (r.cohesion, run.weight, len);
         else
             std::fill (run.weight, run.weight + len, heldWeight);
-        r.decisionFade.setTargetValue (0.0f);
+        // A decision held across a jump stays in force; otherwise the joined share fades out.
+        if (! ctx.decisionHeld)
+            r.decisionFade.setTargetValue (0.0f);
     }
     fillRamp (r.decisionFade, run.decisionFade, len);
     fillRamp (r.dryWet, run.dryWet, len);

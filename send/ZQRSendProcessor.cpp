@@ -95,6 +95,9 @@ void ZQRSendProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     hostPositions = audiobridge::thisHostsPositions();
     hostPositionShift = audiobridge::hostPositionShift (hostPositions, latency);
     rolling = {};
+    pass = {};
+    holdAcrossJump = false;
+    lastPublishedPos = publishedEnd = -1;
 
     currentRate = sampleRate > 0.0 ? sampleRate : kFallbackRate;
     lagLength = sampleRate > 0.0 ? juce::jmax ((int) std::ceil (0.2 * sampleRate), 1) + 1 : 9601;

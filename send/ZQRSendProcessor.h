@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/HostPositions.h"
+#include "bridge/PlayingPass.h"
 #include "dsp/ZQRBandCompressor.h"
 #include "send/RemoteSettings.h"
 
@@ -102,6 +103,8 @@ private:
     void readBlockParameters (BlockContext& ctx);
     void copyInput (const juce::AudioBuffer<float>& buffer, BlockContext& ctx);
     void readPosition (BlockContext& ctx);
+    void coverRingBeforeJump (const BlockContext& ctx);
+    void settleHeldHead (BlockContext& ctx);
     void publishOwnParams (const BlockContext& ctx);
     void scanBus (BlockContext& ctx);
     void readFallbackDecision (BlockContext& ctx);
@@ -147,6 +150,15 @@ private:
     audiobridge::HostPositions hostPositions = audiobridge::HostPositions::ofInput;
     int hostPositionShift = 0;               // added to the host's positions to reach the input's
     audiobridge::RollingTimeline rolling;    // audio thread
+    // Audio thread: the current pass, and whether it began with a jump while playing (the
+    // audio still leaving the delay line then belongs to the pass before, and keeps the last
+    // decision instead of reading one of another pass).
+    audiobridge::PlayingPass pass;
+    bool holdAcrossJump = false;
+    // Audio thread: where this instance's last publish started and ended in its own slot.
+    int64_t lastPublishedPos = -1, publishedEnd = -1;
+    // Zeros published over the ring before a jump, in pieces of this size.
+    std::vector<float> silence = std::vector<float> (4096, 0.0f);
     int delayLength = 0;
     int lagLength = 1;
     int preparedBlockSize = 0;

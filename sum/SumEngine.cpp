@@ -4,6 +4,7 @@
 #include "bridge/SlotConventions.h"
 #include "dsp/ZQRBandCompressorSample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -37,6 +38,31 @@ void SumEngine::prepare (double newSampleRate, int maximumBlockSize, float linkF
 
     for (auto* compressor : { &linked, &left, &right })
         compressor->prepare (sampleRate);
+
+    // Twice the latency the Sends report: more than any reader of this build or an earlier one
+    // looks back behind the window it reads.
+    coverLength = std::min (8 * std::max (size, 1), kMaxBlock / 2);
+    heldL = heldR = 0.0f;
+    coverPending = false;
+    lastActiveSends = 0;
+    lastBusLevelDb = 0.0f;
+}
+
+void SumEngine::coverBeforePass (int mySlot, int bus, int64_t readPos) noexcept
+{
+    // Before the first window of a new pass the ring still holds another pass's decisions (or a
+    // former owner's data). Readers that look there meet the decision held across the jump.
+    float* a = readBuffer.getWritePointer (0);
+    float* b = readBuffer.getWritePointer (1);
+    const int chunk = readBuffer.getNumSamples();
+    std::fill (a, a + chunk, heldL);
+    std::fill (b, b + chunk, heldR);
+    for (int64_t from = std::max<int64_t> (0, readPos - coverLength); from < readPos;)
+    {
+        const int count = (int) std::min<int64_t> (readPos - from, chunk);
+        audiobridge::publish (mySlot, bus, a, b, count, sampleRate, from);
+        from += count;
+    }
 }
 
 bool SumEngine::ensureCapacity (int hostBlockLength) noexcept
@@ -68,8 +94,12 @@ void SumEngine::process (const juce::AudioBuffer<float>& hostBlock,
     detector.clear();
     const auto meter = BlockMeterCoefficients::forBlock (hostBlockLength, sampleRate);
 
+    if (context.passBegins)
+        coverPending = true;
+    const int prePass = context.readPos >= 0 ? std::clamp (context.prePass, 0, n) : 0;
+
     ScanResult scan;
-    scanSlots (n, hostBlockLength, s, context, meter, scan, status);
+    scanSlots (n, prePass, hostBlockLength, s, context, meter, scan, status);
     monitor.publishScan (scan.tally, myBus, context.mySlot, context.readPos >= 0, meter, status);
 
     const auto record = makeCompressorParams (s, syncedReleaseMs (s.releaseSync, context.bpm, s.releaseMs));
@@ -85,30 +115,41 @@ void SumEngine::process (const juce::AudioBuffer<float>& hostBlock,
     float* uL = reductions.getWritePointer (0);
     float* uR = reductions.getWritePointer (1);
     float* g = reductions.getWritePointer (2);
-    runDetectors (xL, xR, n, record.thresholdDb, uL, uR, g, stats);
+    // Samples before the pass are not detected: the compressors pause, and their decision
+    // holds, until the first audio of the pass reaches them.
+    if (prePass < n)
+        runDetectors (xL + prePass, xR + prePass, n - prePass, record.thresholdDb, uL + prePass, uR + prePass,
+                      g + prePass, stats);
+    if (coverPending && context.readPos >= 0)
+    {
+        coverBeforePass (context.mySlot, myBus, context.readPos);
+        coverPending = false;
+    }
 
     float* dL = decision.getWritePointer (0);
     float* dR = decision.getWritePointer (1);
     for (int i = 0; i < n; ++i)
     {
         const float k = juce::jlimit (0.0f, 1.0f, link.getNextValue());
-        if (s.bypass)
+        if (i >= prePass)
         {
-            dL[i] = 0.0f;
-            dR[i] = 0.0f;
+            heldL = clampReduction (uL[i] + (g[i] - uL[i]) * k);
+            heldR = clampReduction (uR[i] + (g[i] - uR[i]) * k);
         }
-        else
-        {
-            dL[i] = clampReduction (uL[i] + (g[i] - uL[i]) * k);
-            dR[i] = clampReduction (uR[i] + (g[i] - uR[i]) * k);
-        }
+        dL[i] = s.bypass ? 0.0f : heldL;
+        dR[i] = s.bypass ? 0.0f : heldR;
     }
     SumMonitor::publishDecision (scan.tally, stats.attacking, stats.releasing, stats.overThreshold, stats.collapseMax,
                                  status);
 
     float P[audiobridge::kNumParams];
-    const float busLevelDb = scan.levelCount > 0 ? scan.levelSum / (float) scan.levelCount : 0.0f;
-    makeSumSlotParams (s, record, scan.activeSends, busLevelDb, link.getTargetValue(), P);
+    // A window wholly before the pass read no Send: the Bus figures of the last one stand.
+    if (prePass < n || context.readPos < 0)
+    {
+        lastActiveSends = scan.activeSends;
+        lastBusLevelDb = scan.levelCount > 0 ? scan.levelSum / (float) scan.levelCount : 0.0f;
+    }
+    makeSumSlotParams (s, record, lastActiveSends, lastBusLevelDb, link.getTargetValue(), P);
     audiobridge::setSlotParams (context.mySlot, P, audiobridge::kNumParams);
     if (context.readPos >= 0)
         audiobridge::publish (context.mySlot, myBus, dL, dR, n, sampleRate, context.readPos);
@@ -165,7 +206,7 @@ void SumEngine::runDetectors (const float* xL, const float* xR, int n, float thr
     }
 }
 
-void SumEngine::scanSlots (int n, int hostBlockLength, const SumBlockSettings& s, const BlockContext& context,
+void SumEngine::scanSlots (int n, int prePass, int hostBlockLength, const SumBlockSettings& s, const BlockContext& context,
                            const BlockMeterCoefficients& meter, ScanResult& result, ZQRSumStatus& status) noexcept
 {
     // One snapshot of every slot's values serves both the scan and the twin search.
@@ -194,10 +235,12 @@ void SumEngine::scanSlots (int n, int hostBlockLength, const SumBlockSettings& s
         if (bus != s.bus)
             continue;
 
+        if (context.readPos >= 0 && prePass == n)
+            continue; // nothing of this pass to read yet: the Send's figures stand
         if (context.readPos >= 0
-            && audiobridge::readSlot (j, readBuffer.getWritePointer (0), readBuffer.getWritePointer (1), n,
-                                      context.readPos))
-            readSend (j, p, n, s.thresholdDb, meter, result, status);
+            && audiobridge::readSlot (j, readBuffer.getWritePointer (0), readBuffer.getWritePointer (1), n - prePass,
+                                      context.readPos + prePass))
+            readSend (j, p, prePass, n - prePass, s.thresholdDb, meter, result, status);
         else
             missSend (j, meter, status);
     }
@@ -220,7 +263,7 @@ bool SumEngine::isSuppressedTwin (int j, const SlotView* views, int hostBlockLen
     return twinCounter[j] < (int64_t) (1.5 * sampleRate);
 }
 
-void SumEngine::readSend (int j, const float* p, int n, float threshold, const BlockMeterCoefficients& meter,
+void SumEngine::readSend (int j, const float* p, int offset, int n, float threshold, const BlockMeterCoefficients& meter,
                           ScanResult& result, ZQRSumStatus& status) noexcept
 {
     const float grLeft = clampReduction (p[2]);
@@ -240,7 +283,7 @@ void SumEngine::readSend (int j, const float* p, int n, float threshold, const B
     for (int ch = 0; ch < 2; ++ch)
     {
         float* in = readBuffer.getWritePointer (ch);
-        float* sum = detector.getWritePointer (ch);
+        float* sum = detector.getWritePointer (ch) + offset;
         for (int i = 0; i < n; ++i)
         {
             const float v = std::abs (in[i]) <= std::numeric_limits<float>::max() ? in[i] : 0.0f;

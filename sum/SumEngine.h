@@ -24,6 +24,8 @@ public:
         int mySlot = -1;
         bool ownsGlobalSlot = false;
         int64_t readPos = -1;        // first position read and published, −1 for none
+        int prePass = 0;             // samples at the window's head that precede the current pass
+        bool passBegins = false;     // the transport jumped or started with this block
         std::optional<double> bpm;   // host tempo when it reports one
     };
 
@@ -61,10 +63,11 @@ private:
     bool ensureCapacity (int hostBlockLength) noexcept;
     void runDetectors (const float* xL, const float* xR, int n, float thresholdDb, float* uL, float* uR, float* g,
                        DetectorStatistics& stats) noexcept;
-    void scanSlots (int n, int hostBlockLength, const SumBlockSettings& settings, const BlockContext& context,
+    void coverBeforePass (int mySlot, int bus, int64_t readPos) noexcept;
+    void scanSlots (int n, int prePass, int hostBlockLength, const SumBlockSettings& settings, const BlockContext& context,
                     const BlockMeterCoefficients& meter, ScanResult& result, ZQRSumStatus& status) noexcept;
     bool isSuppressedTwin (int slot, const SlotView* views, int hostBlockLength) noexcept;
-    void readSend (int slot, const float* p, int n, float threshold, const BlockMeterCoefficients& meter,
+    void readSend (int slot, const float* p, int offset, int n, float threshold, const BlockMeterCoefficients& meter,
                    ScanResult& result, ZQRSumStatus& status) noexcept;
     void missSend (int slot, const BlockMeterCoefficients& meter, ZQRSumStatus& status) noexcept;
 
@@ -82,5 +85,14 @@ private:
     int64_t twinCounter[16] = {};
 
     SumMonitor monitor;
+
+    // Audio thread: the decision of the last sample computed (kept while nothing of the current
+    // pass has been read yet), how far before a new pass the ring is covered with it, whether
+    // that is still to be done, and the Bus figures of the last block that read the Sends.
+    float heldL = 0.0f, heldR = 0.0f;
+    int coverLength = 0;
+    bool coverPending = false;
+    int lastActiveSends = 0;
+    float lastBusLevelDb = 0.0f;
 };
 } // namespace zqrsum

@@ -62,6 +62,7 @@ void ZQRSumProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
     hostPositions = audiobridge::thisHostsPositions();
     hostPositionShift = audiobridge::hostPositionShift (hostPositions, 4 * maximumBlockSize);
     rolling = {};
+    pass = {};
 }
 
 void ZQRSumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -83,6 +84,11 @@ void ZQRSumProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     context.ownsGlobalSlot = ownsGlobalSlot;
     context.readPos = zqrsum::sumReadPosition (timeline, readLag);
     context.bpm = timeline.bpm;
+    // Every instance of this host jumps with the same transport: the part of the read window
+    // before this pass holds other passes' audio, whatever any Send has published there.
+    context.passBegins = pass.advance (timeline.position, timeline.playing, buffer.getNumSamples()).begins;
+    if (context.readPos >= 0)
+        context.prePass = pass.samplesBefore (context.readPos, buffer.getNumSamples());
 
     // The buffer is only read: the Sum leaves its own track untouched.
     engine.process (buffer, zqrsum::readSumSettings (params), context, *this);

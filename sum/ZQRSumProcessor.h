@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/HostPositions.h"
+#include "bridge/PlayingPass.h"
 #include "sum/SumEngine.h"
 #include "sum/SumSettings.h"
 #include "sum/SumRestoreEchoes.h"
@@ -73,6 +74,7 @@ private:
     audiobridge::HostPositions hostPositions = audiobridge::HostPositions::ofInput;
     int hostPositionShift = 0;               // added to the host's positions to reach the input's
     audiobridge::RollingTimeline rolling;    // audio thread
+    audiobridge::PlayingPass pass;           // audio thread
     bool updateCheckStarted = false;
     zqrsum::SumEngine engine;
 

@@ -61,3 +61,21 @@ TEST (HostPositions, ContiguousBlocksRollOnlyWhereHostsPreRollStopped)
         }
     }
 }
+
+// Hosts built on Ardour are known by its engine library in their memory map, whatever the
+// program is called; a plug-in bridged into another host's process does not see it.
+TEST (HostPositions, ArdourEngineInTheProcessMapMeansOutputPositions)
+{
+    struct Row { const char* maps; bool ardour; };
+    const Row rows[] = {
+        { "7f00-7f10 r-xp 00000000 fe:01 123 /usr/lib/ardour7/libardour.so.3.0.0\n", true },
+        { "7f00-7f10 r-xp 00000000 fe:01 9 /opt/LiveTrax/lib/libardour.so.3\n", true },
+        { "55aa-55ab r-xp 0 fe:01 1 /usr/bin/qtractor\n7f00-7f10 r-xp 0 fe:01 2 /usr/lib/libc.so.6\n", false },
+        { "7f00-7f10 r-xp 0 fe:01 2 /usr/lib/ardour7/libardour_midisurface.so\n", false }, // a surface, not the engine
+        { "7f00-7f10 r-xp 0 fe:01 2 /home/libardour.so.notes/libc.so.6", false },            // only the file's name counts
+        { "7f00-7f10 rw-p 0 00:00 0 [heap]\n7f00-7f10 r-xp 0 fe:01 5 /usr/lib/x86_64-linux-gnu/libardour.so", true },
+        { "", false },
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ (audiobridge::mapsArdourEngine (r.maps), r.ardour) << r.maps;
+}
