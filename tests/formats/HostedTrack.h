@@ -131,8 +131,8 @@ public:
         return (uint32_t) lv2->latency();
     }
 
-    // One stereo block, playing, at a timeline position.
-    void process (const float* const* in, float* const* out, int32_t frames, int64_t position)
+    // One stereo block at a timeline position; a stopped host keeps giving its position.
+    void process (const float* const* in, float* const* out, int32_t frames, int64_t position, bool playing = true)
     {
         if (format == Format::clap)
         {
@@ -145,7 +145,9 @@ public:
             InputEvents events;
             if (pendingBypass)
                 events.addParamValue (*hostBypassParameter(), *pendingBypass);
-            const auto transport = playingTransport (position, kRate);
+            auto transport = playingTransport (position, kRate);
+            if (! playing)
+                transport.flags &= ~(uint32_t) CLAP_TRANSPORT_IS_PLAYING;
             clap->process (const_cast<float**> (in), const_cast<float**> (out), 2, (uint32_t) frames, &transport, &events, nullptr);
         }
         else if (format == Format::vst3)
@@ -153,11 +155,11 @@ public:
             std::vector<std::pair<uint32_t, double>> changes;
             if (pendingBypass)
                 changes.emplace_back (*hostBypassParameter(), *pendingBypass);
-            vst3->process (in, out, frames, position, true, changes);
+            vst3->process (in, out, frames, position, playing, changes);
         }
         else
         {
-            lv2->process (in, out, (uint32_t) frames, position, true);
+            lv2->process (in, out, (uint32_t) frames, position, playing);
         }
         pendingBypass.reset();
     }

@@ -11,8 +11,7 @@
 //    towards 0 dB from the steady reduction before the move, and back within 1 dB of it
 //    20 ms plus one block after the move.
 
-#include "tests/formats/host/Lv2TestHost.h"
-#include "tests/formats/host/Vst3TestHost.h"
+#include "tests/formats/HostedTrack.h"
 #include "tests/plugin/GroupScenario.h"
 #include "tests/plugin/Watchdog.h"
 
@@ -34,137 +33,21 @@ constexpr int64_t kSecond = 48000;
 constexpr int64_t kLoudEnd = 8 * kSecond;
 constexpr int kWindow = 240; // 5 ms
 
-enum class Format { clap, lv2, vst3 };
-const char* nameOf (Format f) { return f == Format::clap ? "CLAP" : (f == Format::lv2 ? "LV2" : "VST3"); }
-
-float songSample (int track, int64_t position)
+// One instance of either plug-in in one format, processed as its host would; the Sum is
+// restored from a session that set threshold -30 dB and Cohesion 100 %.
+std::unique_ptr<HostedTrack> makeTrack (Format format, bool sum, int block)
 {
-    // In the loud part the first track drives the group and the second, below the threshold
-    // on its own, is pulled down with it: its reduction is the group's alone.
-    const double amplitude = position >= kLoudEnd ? 0.005 : (track == 0 ? 0.5 : 0.02);
-    const double hz = track == 0 ? 440.0 : 660.0;
-    return (float) (amplitude * std::sin (2.0 * M_PI * hz * (double) position / kRate));
-}
-
-// One instance of either plug-in in one format, processed as its host would.
-class Track
-{
-public:
-    virtual ~Track() = default;
-    virtual void run (const float* const* in, float* const* out, int frames, int64_t position, bool playing) = 0;
-    virtual int latency() = 0;
-};
-
-// Sum settings: threshold -30 dB, Cohesion 100 %, the rest at their defaults.
-const std::pair<const char*, double> kSumSettings[] = { { "threshold", -30.0 }, { "unison", 100.0 } };
-
-class ClapTrack final : public Track
-{
-public:
-    ClapTrack (bool sum, int block)
-        : instance (library (sum), host, sum ? "com.corvanth.zqr.sum" : "com.corvanth.zqr.send")
-    {
-        EXPECT_TRUE (instance.ok());
-        if (sum)
-        {
-            InputEvents events;
-            events.addParamValue (instance.idOf ("Threshold"), kSumSettings[0].second);
-            events.addParamValue (instance.idOf ("Cohesion"), kSumSettings[1].second);
-            instance.flush (&events, nullptr);
-        }
-        EXPECT_TRUE (instance.activate (kRate, (uint32_t) block) && instance.startProcessing());
-    }
-
-    void run (const float* const* in, float* const* out, int frames, int64_t position, bool playing) override
-    {
-        auto transport = playingTransport (position, kRate);
-        if (! playing)
-            transport.flags &= ~(uint32_t) CLAP_TRANSPORT_IS_PLAYING;
-        instance.process (const_cast<float* const*> (in), out, 2, (uint32_t) frames, &transport);
-    }
-
-    int latency() override { return (int) instance.latency(); }
-
-private:
-    static const ClapLibrary& library (bool sum)
-    {
-        static const ClapLibrary sumLibrary (ZQR_SUM_CLAP), sendLibrary (ZQR_SEND_CLAP);
-        return sum ? sumLibrary : sendLibrary;
-    }
-
-    TestHost host;
-    PluginInstance instance;
-};
-
-class Lv2Track final : public Track
-{
-public:
-    Lv2Track (bool sum, int block) : instance (sum ? ZQR_SUM_LV2 : ZQR_SEND_LV2, kRate, block, true), isSum (sum)
-    {
-        EXPECT_TRUE (instance.ok()) << instance.error;
-    }
-
-    void run (const float* const* in, float* const* out, int frames, int64_t position, bool playing) override
-    {
-        std::vector<std::pair<std::string, float>> changes;
-        if (isSum && first)
-            for (const auto& [id, value] : kSumSettings)
-                changes.emplace_back (id, (float) value);
-        first = false;
-        instance.process (in, out, (uint32_t) frames, position, playing, changes);
-    }
-
-    int latency() override { return (int) instance.latency(); }
-
-private:
-    Lv2Instance instance;
-    bool isSum, first = true;
-};
-
-class Vst3Track final : public Track
-{
-public:
-    Vst3Track (bool sum, int block) : instance (module (sum)), isSum (sum)
-    {
-        EXPECT_TRUE (instance.ok() && instance.activate (kRate, block)) << instance.error;
-    }
-
-    void run (const float* const* in, float* const* out, int frames, int64_t position, bool playing) override
-    {
-        std::vector<std::pair<uint32_t, double>> changes;
-        if (isSum && first)
-        {
-            // Threshold on -60..0 dB and Cohesion on 0..100 %, both linear.
-            changes.emplace_back (idOf ("threshold"), (kSumSettings[0].second + 60.0) / 60.0);
-            changes.emplace_back (idOf ("unison"), kSumSettings[1].second / 100.0);
-        }
-        first = false;
-        EXPECT_TRUE (instance.process (in, out, frames, position, playing, changes));
-    }
-
-    int latency() override { return (int) instance.latency(); }
-
-private:
-    static uint32_t idOf (const char* parameterId) { return (uint32_t) juce::String (parameterId).hashCode() & 0x7fffffffu; }
-    static Vst3Module& module (bool sum)
-    {
-        static Vst3Module sumModule (ZQR_SUM_VST3), sendModule (ZQR_SEND_VST3);
-        return sum ? sumModule : sendModule;
-    }
-
-    Vst3Instance instance;
-    bool isSum, first = true;
-};
-
-std::unique_ptr<Track> makeTrack (Format format, bool sum, int block)
-{
-    switch (format)
-    {
-        case Format::clap: return std::make_unique<ClapTrack> (sum, block);
-        case Format::lv2: return std::make_unique<Lv2Track> (sum, block);
-        case Format::vst3: return std::make_unique<Vst3Track> (sum, block);
-    }
-    return {};
+    static const auto sumState = clapMadeState (kSum, [] (PluginInstance& p) {
+        InputEvents events;
+        events.addParamValue (p.idOf ("Threshold"), -30.0);
+        events.addParamValue (p.idOf ("Cohesion"), 100.0);
+        p.flush (&events, nullptr);
+    });
+    auto track = std::make_unique<HostedTrack> (format, sum ? kSum : kSend, block);
+    EXPECT_TRUE (track->ok());
+    if (sum)
+        EXPECT_TRUE (track->loadState (sumState));
+    return track;
 }
 
 // A stretch of the session: `blocks` blocks from `position`, advancing while playing and
@@ -207,7 +90,7 @@ struct Group
         if (! sumFirst)
             sum = makeTrack (format, true, block);
     }
-    std::unique_ptr<Track> sends[2], sum;
+    std::unique_ptr<HostedTrack> sends[2], sum;
 };
 
 // What one Send delayed and applied, sample by sample in processing order.
@@ -219,7 +102,7 @@ struct TrackLog
 };
 
 void runSession (Group& group, const std::vector<Segment>& segments, int block, TrackLog* logs,
-                 const std::function<std::unique_ptr<Track>()>& makeSend = {})
+                 const std::function<std::unique_ptr<HostedTrack>()>& makeSend = {})
 {
     StereoBlock blocks[3] { StereoBlock ((uint32_t) block), StereoBlock ((uint32_t) block), StereoBlock ((uint32_t) block) };
     int turn = 0;
@@ -236,14 +119,14 @@ void runSession (Group& group, const std::vector<Segment>& segments, int block, 
                     blocks[t].in[0][(size_t) i] = blocks[t].in[1][(size_t) i]
                         = segment.playing && group.sends[t] != nullptr ? songSample (t, position + i) : 0.0f;
             // Tracks run in a different order every block, as on a host's several threads.
-            Track* order[3] = { group.sends[0].get(), group.sends[1].get(), group.sum.get() };
+            HostedTrack* order[3] = { group.sends[0].get(), group.sends[1].get(), group.sum.get() };
             StereoBlock* buffers[3] = { &blocks[0], &blocks[1], &blocks[2] };
             std::rotate (order, order + (turn % 3), order + 3);
             std::rotate (buffers, buffers + (turn % 3), buffers + 3);
             ++turn;
             for (int k = 0; k < 3; ++k)
                 if (order[k] != nullptr)
-                    order[k]->run (buffers[k]->inPtrs.data(), buffers[k]->outPtrs.data(), block, position, segment.playing);
+                    order[k]->process (buffers[k]->inPtrs.data(), buffers[k]->outPtrs.data(), block, position, segment.playing);
                 else
                     std::fill (buffers[k]->out[0].begin(), buffers[k]->out[0].end(), 0.0f);
             if (logs != nullptr)
@@ -350,7 +233,7 @@ TEST_P (TransportMoves, GainStaysTrueAcrossEveryMove)
     for (const auto& move : moves())
     {
         SCOPED_TRACE (move.name);
-        watchdog.arm (std::string (nameOf (format)) + ", " + move.name, 60);
+        watchdog.arm (std::string (formatName (format)) + ", " + move.name, 60);
         if (! move.formerSession.empty())
         {
             Group former (format, block, move.formerSumClaimsFirst, false, move.formerSecondSendFirst);
@@ -363,7 +246,7 @@ TEST_P (TransportMoves, GainStaysTrueAcrossEveryMove)
         runSession (group, move.session, block, logs, [format, block] { return makeTrack (format, false, block); });
         watchdog.disarm();
 
-        const int latency = group.sends[0]->latency();
+        const int latency = (int) group.sends[0]->latency();
         ASSERT_EQ (latency, 4 * block);
         for (int t = 0; t < 2; ++t)
         {
@@ -385,7 +268,7 @@ TEST_P (TransportMoves, GainStaysTrueAcrossEveryMove)
                     if (! std::isnan (r[w]))
                         worst = std::max (worst, r[w]);
                 EXPECT_LE (worst, 0.5) << "reduction on quiet material, dB";
-                std::printf ("%s, block %d, %s, track %d: at most %.2f dB on quiet material\n", nameOf (format), block,
+                std::printf ("%s, block %d, %s, track %d: at most %.2f dB on quiet material\n", formatName (format), block,
                              move.name, t + 1, worst);
                 continue;
             }
@@ -417,7 +300,7 @@ TEST_P (TransportMoves, GainStaysTrueAcrossEveryMove)
                 }
             }
             std::printf ("%s, block %d, %s, track %d: steady %.2f dB, lowest %.2f dB, settled within %.2f dB\n",
-                         nameOf (format), block, move.name, t + 1, steady, lowest, farthestSettled);
+                         formatName (format), block, move.name, t + 1, steady, lowest, farthestSettled);
         }
     }
 }
@@ -433,7 +316,7 @@ std::vector<Case> cases()
 
 INSTANTIATE_TEST_SUITE_P (EveryFormatAndBlock, TransportMoves, ::testing::ValuesIn (cases()),
                           [] (const auto& info) {
-                              return std::string (nameOf (info.param.format)) + "_block"
+                              return std::string (formatName (info.param.format)) + "_block"
                                      + std::to_string (info.param.block);
                           });
 } // namespace
