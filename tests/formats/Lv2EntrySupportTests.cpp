@@ -1,13 +1,16 @@
 // What the LV2 entry adds to JUCE's client, on its own: the transport position carried between
-// the blocks a host sends it on, and a long host block run in pieces with the client's event
-// output gathered at block times.
+// the blocks a host sends it on, a long host block run in pieces with the client's event
+// output gathered at block times, and the block length the client is prepared for.
 
+#include "plugin/formats/Lv2BlockLength.h"
 #include "plugin/formats/Lv2BlockSplitter.h"
 #include "plugin/formats/Lv2PositionCarry.h"
 #include "tests/formats/host/UridMap.h"
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/parameters/parameters.h>
 #include <lv2/time/time.h>
 
 #include <gtest/gtest.h>
@@ -283,4 +286,73 @@ TEST (Lv2BlockSplitter, FullHostOutputDropsLaterEventsWithoutOverrun)
     const auto firstWordPast = (sizeof (LV2_Atom) + kOffered) / 8;
     for (auto i = firstWordPast; i < hostOutput.size(); ++i)
         ASSERT_EQ (hostOutput[i], 0xdeadbeefdeadbeefull) << "written past the space the host offered";
+}
+
+// The client is prepared for the host's nominal block when the host names one smaller than its
+// maximum; the features it gets then say so, and every other feature and option is the host's.
+TEST (Lv2BlockLength, NominalBlockBelowTheMaximumBecomesTheClientsMaximum)
+{
+    struct Row { const char* name; int64_t maximum, nominal; bool longValues; uint32_t prepared; };
+    const Row rows[] = {
+        { "Ardour: 8192 announced, 256 run", 8192, 256,  false, 256 },
+        { "64-bit option values",            8192, 64,   true,  64 },
+        { "nominal equals the maximum",      512,  512,  false, 0 },
+        { "nominal above the maximum",       256,  1024, false, 0 },
+        { "no nominal block",                512,  -1,   false, 0 },
+        { "zero nominal block",              512,  0,    false, 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        Atoms atoms;
+        const auto maxKey = atoms.id (LV2_BUF_SIZE__maxBlockLength), nominalKey = atoms.id (LV2_BUF_SIZE__nominalBlockLength);
+        const auto type = atoms.id (row.longValues ? LV2_ATOM__Long : LV2_ATOM__Int);
+        const uint32_t size = row.longValues ? 8 : 4;
+        const int32_t max32 = (int32_t) row.maximum, nominal32 = (int32_t) row.nominal;
+        const void* maxValue = row.longValues ? (const void*) &row.maximum : &max32;
+        const void* nominalValue = row.longValues ? (const void*) &row.nominal : &nominal32;
+        const float rate = 48000.0f;
+
+        std::vector<LV2_Options_Option> options {
+            { LV2_OPTIONS_INSTANCE, 0, atoms.id (LV2_PARAMETERS__sampleRate), 4, atoms.id (LV2_ATOM__Float), &rate },
+            { LV2_OPTIONS_INSTANCE, 0, maxKey, size, type, maxValue },
+        };
+        if (row.nominal >= 0)
+            options.push_back ({ LV2_OPTIONS_INSTANCE, 0, nominalKey, size, type, nominalValue });
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
+
+        LV2_Feature optionsFeature { LV2_OPTIONS__options, options.data() };
+        LV2_Feature other { "urn:test:other", nullptr };
+        const LV2_Feature* hostFeatures[] = { &other, &optionsFeature, nullptr };
+
+        const zqrformats::Lv2BlockLength length (hostFeatures, atoms.map());
+        EXPECT_EQ (length.preparedBlock(), row.prepared);
+
+        const auto* features = length.features();
+        ASSERT_EQ (features[0], &other);
+        ASSERT_NE (features[1], nullptr);
+        ASSERT_EQ (features[2], nullptr);
+        if (row.prepared == 0)
+        {
+            EXPECT_EQ (features[1], &optionsFeature) << "the host's own options, untouched";
+            continue;
+        }
+        const auto* given = static_cast<const LV2_Options_Option*> (features[1]->data);
+        int seen = 0;
+        for (auto* o = given; o->key != 0 || o->value != nullptr; ++o, ++seen)
+        {
+            if (o->key == maxKey)
+            {
+                ASSERT_EQ (o->type, atoms.id (LV2_ATOM__Int));
+                ASSERT_EQ (o->size, 4u);
+                EXPECT_EQ (*static_cast<const int32_t*> (o->value), (int32_t) row.nominal);
+            }
+            else
+            {
+                EXPECT_EQ (o->value, options[(size_t) seen].value) << "option " << seen;
+            }
+        }
+        EXPECT_EQ (seen, (int) options.size() - 1);
+    }
 }
