@@ -31,7 +31,7 @@ struct Event
 {
     int64_t time = 0;
     bool isPosition = false;
-    double frame = 0, speed = 0;
+    double frame = 0, speed = 0, bpm = -1;
     int32_t value = 0;
 };
 
@@ -45,7 +45,8 @@ public:
     // A host's input sequence: a position at time 0 when given (with its speed when given),
     // then Int events at the given times.
     const LV2_Atom_Sequence* hostSequence (std::optional<double> frame, std::optional<float> speed,
-                                           const std::vector<std::pair<int64_t, int32_t>>& ints = {})
+                                           const std::vector<std::pair<int64_t, int32_t>>& ints = {},
+                                           std::optional<float> bpm = std::nullopt)
     {
         LV2_Atom_Forge forge;
         lv2_atom_forge_init (&forge, &urids.map);
@@ -62,6 +63,11 @@ public:
             {
                 lv2_atom_forge_key (&forge, id (LV2_TIME__speed));
                 lv2_atom_forge_float (&forge, *speed);
+            }
+            if (bpm.has_value())
+            {
+                lv2_atom_forge_key (&forge, id (LV2_TIME__beatsPerMinute));
+                lv2_atom_forge_float (&forge, *bpm);
             }
             lv2_atom_forge_pop (&forge, &object);
         }
@@ -87,9 +93,11 @@ public:
             {
                 const LV2_Atom* frame = nullptr;
                 const LV2_Atom* speed = nullptr;
-                lv2_atom_object_get (reinterpret_cast<const LV2_Atom_Object*> (&e->body),
-                                     id (LV2_TIME__frame), &frame, id (LV2_TIME__speed), &speed, 0);
+                const LV2_Atom* bpm = nullptr;
+                lv2_atom_object_get (reinterpret_cast<const LV2_Atom_Object*> (&e->body), id (LV2_TIME__frame), &frame,
+                                     id (LV2_TIME__speed), &speed, id (LV2_TIME__beatsPerMinute), &bpm, 0);
                 out.isPosition = true;
+                out.bpm = bpm != nullptr ? reinterpret_cast<const LV2_Atom_Float*> (bpm)->body : -1.0;
                 out.frame = frame != nullptr ? (double) reinterpret_cast<const LV2_Atom_Long*> (frame)->body : -1.0;
                 out.speed = speed != nullptr ? reinterpret_cast<const LV2_Atom_Float*> (speed)->body : -1.0;
             }
@@ -159,7 +167,7 @@ TEST (Lv2PositionCarry, HostEventsFollowTheCarriedPosition)
     EXPECT_FALSE (carry.hasPosition());
     EXPECT_TRUE (atoms.read (carry.sequenceForContinuation()).empty());
 
-    carry.sequenceForBlock (atoms.hostSequence (4800.0, 1.0f));
+    carry.sequenceForBlock (atoms.hostSequence (4800.0, 1.0f, {}, 97.5f));
     carry.advance (64);
 
     const auto seen = atoms.read (carry.sequenceForBlock (atoms.hostSequence (std::nullopt, std::nullopt, { { 5, 11 }, { 90, 22 } })));
@@ -167,6 +175,7 @@ TEST (Lv2PositionCarry, HostEventsFollowTheCarriedPosition)
     EXPECT_TRUE (seen[0].isPosition);
     EXPECT_EQ (seen[0].time, 0);
     EXPECT_EQ (seen[0].frame, 4864.0);
+    EXPECT_EQ (seen[0].bpm, 97.5) << "the tempo is carried with the position";
     EXPECT_EQ (seen[1].time, 5);
     EXPECT_EQ (seen[1].value, 11);
     EXPECT_EQ (seen[2].time, 90);
@@ -270,7 +279,8 @@ TEST (Lv2BlockSplitter, FullHostOutputDropsLaterEventsWithoutOverrun)
 {
     Atoms atoms;
     Lv2BlockSplitter splitter (atoms.map(), 100, kSequenceBytes);
-    constexpr uint32_t kOffered = sizeof (LV2_Atom_Sequence_Body) + 3 * 24;   // three Int events
+    // Three Int events of 24 bytes and part of a fourth.
+    constexpr uint32_t kOffered = sizeof (LV2_Atom_Sequence_Body) + 3 * 24 + 16;
     std::vector<uint64_t> hostOutput (64, 0xdeadbeefdeadbeefull);
     auto* hostSequence = reinterpret_cast<LV2_Atom_Sequence*> (hostOutput.data());
     hostSequence->atom.size = kOffered;

@@ -408,3 +408,55 @@ TEST_F (AdapterTest, LegalCallOrdersDoNotCrash)
     ASSERT_NE (raw, nullptr);
     raw->destroy (raw);
 }
+
+// Buffers as hosts hand them: a channel without data reads as silence (not as whatever the
+// previous block left), an output channel the processor does not have is cleared, and the
+// outputs are never marked constant.
+TEST_F (AdapterTest, MissingAndExtraChannelsAreSilenceAndOutputsAreNotConstant)
+{
+    const auto* configs = instance->ext<clap_plugin_audio_ports_config_t> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+    ASSERT_NE (configs, nullptr);
+
+    struct Row { const char* name; bool mono; };
+    for (const auto& row : { Row { "stereo, right input without data", false }, Row { "mono, two output channels", true } })
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (configs->select (instance->plugin, row.mono ? 1 : 0));
+        ASSERT_TRUE (instance->activate (48000.0, 32));
+
+        StereoBlock loud (32);
+        for (auto& channel : loud.in)
+            std::fill (channel.begin(), channel.end(), 0.5f);
+        ASSERT_EQ (loud.run (*instance, nullptr), CLAP_PROCESS_CONTINUE);
+
+        StereoBlock block (32);
+        for (auto& channel : block.out)
+            std::fill (channel.begin(), channel.end(), 9.0f);
+        float* inputs[2] = { block.in[0].data(), row.mono ? block.in[1].data() : nullptr };
+        clap_audio_buffer_t input {}, output {};
+        input.data32 = inputs;
+        input.channel_count = 2;
+        output.data32 = block.outPtrs.data();
+        output.channel_count = 2;
+        output.constant_mask = ~0ull;
+
+        clap_process_t p {};
+        p.steady_time = -1;
+        p.frames_count = 32;
+        p.audio_inputs = &input;
+        p.audio_outputs = &output;
+        p.audio_inputs_count = 1;
+        p.audio_outputs_count = 1;
+        InputEvents none;
+        OutputEvents out;
+        p.in_events = none.list();
+        p.out_events = out.list();
+        ASSERT_EQ (instance->process (p), CLAP_PROCESS_CONTINUE);
+
+        EXPECT_EQ (output.constant_mask, 0u);
+        for (size_t c = 0; c < 2; ++c)
+            for (float s : block.out[c])
+                ASSERT_EQ (s, 0.0f) << "channel " << c;
+        instance->deactivate();
+    }
+}
