@@ -76,6 +76,7 @@ TEST_F (AdapterTest, ParameterInfoFollowsTheJuceParameters)
         EXPECT_DOUBLE_EQ (infos[i].max_value, rows[i].max);
         EXPECT_NEAR (infos[i].default_value, rows[i].def, 1e-3);
         EXPECT_NE (infos[i].flags & CLAP_PARAM_IS_AUTOMATABLE, 0u);
+        EXPECT_EQ (infos[i].flags & (CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_READONLY), 0u) << "the processor has no bypass";
         EXPECT_EQ ((infos[i].flags & CLAP_PARAM_IS_STEPPED) != 0, rows[i].stepped);
         EXPECT_NEAR (instance->value (infos[i].id), rows[i].def, 1e-3);
         ids.insert (infos[i].id);
@@ -124,6 +125,7 @@ TEST_F (AdapterTest, TextConversionsUseTheParametersOwnFunctions)
         { "Gain", "loud", false, 0.0 },
         { "Gain", "", false, 0.0 },
         { "Mode", "Hot", true, 2.0 },
+        { "Mode", " Hot\t", true, 2.0 },             // typed with spaces around it
         { "Mode", "Cold", false, 0.0 },
         { "Steps", "4", true, 4.0 },
         { "Enabled", "Off", true, 0.0 },
@@ -155,12 +157,18 @@ TEST_F (AdapterTest, HostValuesApplyInFlushAndProcessWithoutEcho)
     events.addParamValue (mode, 2.0);
     events.addParamValue (instance->idOf ("Steps"), std::nan (""));   // ignored, not applied
     events.addParamValue (12345, 1.0);                                // unknown id, ignored
+    clap_event_param_value_t foreign {};                               // another event space's type 5
+    foreign.header = { sizeof (foreign), 0, (uint16_t) (CLAP_CORE_EVENT_SPACE_ID + 1), CLAP_EVENT_PARAM_VALUE, 0 };
+    foreign.param_id = instance->idOf ("Enabled");
+    foreign.value = 0.0;
+    events.addRaw (foreign.header);
     OutputEvents echoed;
     instance->flush (&events, &echoed);
 
     EXPECT_NEAR (instance->value (gain), -6.0, 1e-4);
     EXPECT_NEAR (instance->value (mode), 2.0, 1e-6);
     EXPECT_NEAR (instance->value (instance->idOf ("Steps")), 3.0, 1e-6);
+    EXPECT_NEAR (instance->value (instance->idOf ("Enabled")), 1.0, 1e-6) << "only core events are parameter values";
     EXPECT_TRUE (echoed.received.empty()) << "host changes must not come back as user edits";
     EXPECT_EQ (host.flushRequests.load(), 0);
 

@@ -187,6 +187,13 @@ struct Instance
     HostMessageLoop loop;
 };
 
+// The first instance made this thread JUCE's message thread; nothing else ends JUCE here.
+struct JuceShutdown : ::testing::Environment
+{
+    void TearDown() override { juce::MessageManager::deleteInstance(); }
+};
+const auto* const juceShutdown = ::testing::AddGlobalTestEnvironment (new JuceShutdown);
+
 class MessageLoopTest : public ::testing::Test
 {
 protected:
