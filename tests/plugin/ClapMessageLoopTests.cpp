@@ -1,9 +1,10 @@
 // JUCE's message loop on hosts that drive it and on hosts that do not, without a clock: the
-// pump's fd wait is replaced by one the test steps round by round, and fake hosts log every
-// call they receive, so each decision of the pump and the loop is read off an event log.
+// pump's fd wait is replaced by one the test steps round by round and logs, so each decision
+// of the pump is read off the log and the hosts' request counts.
 
 #include "plugin/clap/ClapMainThreadPump.h"
 #include "plugin/clap/ClapMessageLoop.h"
+#include "tools/clap-host/Host.h"
 
 #include <juce_events/juce_events.h>
 
@@ -14,7 +15,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -25,7 +25,7 @@ using zqrclap::MainThreadPump;
 
 namespace
 {
-// What the pump and the hosts did, in order, from whichever thread did it.
+// The rounds the pump started, in order.
 class EventLog
 {
 public:
@@ -114,78 +114,45 @@ private:
     bool open = true;
 };
 
-// A host offering timers and/or fds, or neither; it logs "request <name>" for each
-// on_main_thread request and keeps the fds registered with it.
-struct FakeHost
-{
-    FakeHost (std::string hostName, EventLog& l, bool withFds) : name (std::move (hostName)), log (l), offersFds (withFds)
-    {
-        host.clap_version = CLAP_VERSION;
-        host.host_data = this;
-        host.name = "fake";
-        host.vendor = "test";
-        host.url = "";
-        host.version = "1";
-        host.get_extension = [] (const clap_host_t* h, const char* id) -> const void*
-        {
-            auto* self = static_cast<FakeHost*> (h->host_data);
-            return self->offersFds && std::string (id) == CLAP_EXT_POSIX_FD_SUPPORT ? &self->fdSupport : nullptr;
-        };
-        host.request_restart = [] (const clap_host_t*) {};
-        host.request_process = [] (const clap_host_t*) {};
-        host.request_callback = [] (const clap_host_t* h)
-        {
-            auto* self = static_cast<FakeHost*> (h->host_data);
-            self->log.add ("request " + self->name);
-        };
-        fdSupport.register_fd = [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t)
-        {
-            auto* self = static_cast<FakeHost*> (h->host_data);
-            const std::lock_guard<std::mutex> guard (self->fdLock);
-            self->fds.insert (fd);
-            self->registeredOffMainThread |= std::this_thread::get_id() != self->mainThread;
-            return true;
-        };
-        fdSupport.modify_fd = [] (const clap_host_t*, int, clap_posix_fd_flags_t) { return true; };
-        fdSupport.unregister_fd = [] (const clap_host_t* h, int fd)
-        {
-            auto* self = static_cast<FakeHost*> (h->host_data);
-            const std::lock_guard<std::mutex> guard (self->fdLock);
-            self->registeredOffMainThread |= std::this_thread::get_id() != self->mainThread;
-            return self->fds.erase (fd) > 0;
-        };
-        extensions.query();
-    }
-
-    bool hasFd (int fd)
-    {
-        const std::lock_guard<std::mutex> guard (fdLock);
-        return fds.count (fd) > 0;
-    }
-
-    std::string name;
-    EventLog& log;
-    bool offersFds;
-    std::thread::id mainThread = std::this_thread::get_id();
-    std::mutex fdLock;
-    std::set<int> fds;
-    bool registeredOffMainThread = false;
-    clap_host_t host {};
-    clap_host_posix_fd_support_t fdSupport {};
-    zqrclap::HostExtensions extensions { &host };
-};
-
-// One plug-in instance's loop on its fake host, started as an instance's init does.
+// One plug-in instance's loop on a host that offers fds or nothing, started as an instance's
+// init does; the host counts the on_main_thread calls it is asked for and keeps its fds.
 struct Instance
 {
-    Instance (const std::string& name, EventLog& log, bool withFds) : fake (name, log, withFds), loop (fake.extensions)
+    explicit Instance (bool withFds) : host (optionsFor (withFds)), extensions (host.host())
     {
+        extensions.query();
         loop.start();
     }
 
-    FakeHost fake;
-    HostMessageLoop loop;
+    static claphost::HostOptions optionsFor (bool withFds)
+    {
+        claphost::HostOptions options;
+        options.timers = false;
+        options.fds = withFds;
+        return options;
+    }
+
+    int requests() const { return host.callbackRequests.load(); }
+    bool hasFd (int fd) const { return host.fds.count (fd) != 0; }
+
+    claphost::Host host;
+    zqrclap::HostExtensions extensions;
+    HostMessageLoop loop { extensions };
 };
+
+// Waits (bounded, so a stalled pump fails instead of hanging) until the condition holds.
+template <typename Condition>
+bool eventually (Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 // The first instance made this thread JUCE's message thread; nothing else ends JUCE here.
 struct JuceShutdown : ::testing::Environment
@@ -222,9 +189,9 @@ protected:
         fdWait.reopen();
     }
 
-    Instance& create (const std::string& name, bool withFds = false)
+    Instance& create (bool withFds = false)
     {
-        instances.push_back (std::make_unique<Instance> (name, log, withFds));
+        instances.push_back (std::make_unique<Instance> (withFds));
         return *instances.back();
     }
 
@@ -252,12 +219,12 @@ protected:
 // editor is open, on every tick even when none does (Xlib may hold events in its own queue).
 TEST_F (MessageLoopTest, PumpAsksForACallbackWhenAnFdIsReadyOrAnEditorIsOpen)
 {
-    struct Row { const char* name; bool editorOpen, fdReady; const char* roundEnds; };
+    struct Row { const char* name; bool editorOpen, fdReady, requested; };
     const Row rows[] = {
-        { "editor open, nothing readable", true,  false, "request A" },
-        { "editor open, fd readable",      true,  true,  "request A" },
-        { "no editor, nothing readable",   false, false, "wait 250" },
-        { "no editor, fd readable",        false, true,  "request A" },
+        { "editor open, nothing readable", true,  false, true },
+        { "editor open, fd readable",      true,  true,  true },
+        { "no editor, nothing readable",   false, false, false },
+        { "no editor, fd readable",        false, true,  true },
     };
 
     for (const auto& row : rows)
@@ -265,20 +232,21 @@ TEST_F (MessageLoopTest, PumpAsksForACallbackWhenAnFdIsReadyOrAnEditorIsOpen)
         SCOPED_TRACE (row.name);
         if (row.editorOpen)
             openEditor();
-        auto& a = create ("A");
+        auto& a = create();
         ASSERT_TRUE (MainThreadPump::instance().isRunning());
 
         const std::string tick = row.editorOpen ? "wait 16" : "wait 250";
         ASSERT_EQ (log.next(), tick);
         fdWait.offer (row.fdReady);
-        EXPECT_EQ (log.next(), row.roundEnds);
 
-        // Once the host has made the call, the next round starts.
-        if (std::string (row.roundEnds) != tick)
+        // A requested call holds the pump until the host has made it; then the next round starts.
+        if (row.requested)
         {
+            EXPECT_TRUE (eventually ([&] { return a.requests() == 1; })) << "no callback asked for";
             a.loop.onMainThread();
-            EXPECT_EQ (log.next(), tick);
         }
+        EXPECT_EQ (log.next(), tick);
+        EXPECT_EQ (a.requests(), row.requested ? 1 : 0);
 
         closeEverything();
     }
@@ -289,26 +257,26 @@ TEST_F (MessageLoopTest, PumpAsksForACallbackWhenAnFdIsReadyOrAnEditorIsOpen)
 TEST_F (MessageLoopTest, SurvivorIsServedWhenTheAskedInstanceGoes)
 {
     openEditor();
-    auto& a = create ("A");
-    create ("B");
+    auto& a = create();
+    auto& b = create();
 
     ASSERT_EQ (log.next(), "wait 16");
     fdWait.offer (false);
-    ASSERT_EQ (log.next(), "request A");
+    ASSERT_TRUE (eventually ([&] { return a.requests() == 1; }));
 
     destroy (a);
     EXPECT_EQ (log.next(), "wait 16") << "the pump still waits for the destroyed instance's host";
     fdWait.offer (false);
-    EXPECT_EQ (log.next(), "request B");
+    EXPECT_TRUE (eventually ([&] { return b.requests() == 1; })) << "the survivor is never served";
 }
 
 // A host-driven instance stops the pump; when it goes and only undriven ones are left, the
 // pump starts again.
 TEST_F (MessageLoopTest, PumpRunsOnlyWhileNoInstanceIsHostDriven)
 {
-    auto& undriven = create ("A");
+    auto& undriven = create();
     EXPECT_TRUE (MainThreadPump::instance().isRunning());
-    auto& driven = create ("F", true);
+    auto& driven = create (true);
     EXPECT_FALSE (MainThreadPump::instance().isRunning());
     destroy (driven);
     EXPECT_TRUE (MainThreadPump::instance().isRunning());
@@ -321,8 +289,7 @@ TEST_F (MessageLoopTest, PumpRunsOnlyWhileNoInstanceIsHostDriven)
 // on_main_thread call and brings the host up to date there.
 TEST_F (MessageLoopTest, FdChangesReachAnFdsOnlyHostOnItsMainThread)
 {
-    auto& f = create ("F", true);
-    log.clear();
+    auto& f = create (true);
     int pipeFds[2];
     ASSERT_EQ (::pipe (pipeFds), 0);
     const int fd = pipeFds[0];
@@ -346,21 +313,22 @@ TEST_F (MessageLoopTest, FdChangesReachAnFdsOnlyHostOnItsMainThread)
                 juce::LinuxEventLoop::unregisterFdCallback (fd);
         };
 
+        const auto requestsBefore = f.requests();
         if (row.fromMainThread)
         {
             change();
-            EXPECT_EQ (f.fake.hasFd (fd), row.registering);
+            EXPECT_EQ (f.hasFd (fd), row.registering);
+            EXPECT_EQ (f.requests(), requestsBefore);
             continue;
         }
 
         std::thread other (change);
         other.join();
-        EXPECT_EQ (log.next(), "request F");
-        EXPECT_EQ (f.fake.hasFd (fd), ! row.registering) << "the host was called off its main thread";
+        EXPECT_EQ (f.requests(), requestsBefore + 1) << "no on_main_thread call asked for";
+        EXPECT_EQ (f.hasFd (fd), ! row.registering) << "the host was called off its main thread";
         f.loop.onMainThread();
-        EXPECT_EQ (f.fake.hasFd (fd), row.registering);
+        EXPECT_EQ (f.hasFd (fd), row.registering);
     }
-    EXPECT_FALSE (f.fake.registeredOffMainThread);
 
     ::close (pipeFds[0]);
     ::close (pipeFds[1]);
