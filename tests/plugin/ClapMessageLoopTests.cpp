@@ -62,7 +62,8 @@ private:
 };
 
 // The pump's fd wait, one round per offered answer: "wait <timeout>" is logged when a round
-// starts, and the round ends with the answer the test offers (is a JUCE fd readable?).
+// starts, and the round ends with the answer the test offers (is a JUCE fd readable?). A pump
+// that stops joins its thread, so close() first wherever the pump may stop.
 class SteppedFdWait
 {
 public:
@@ -274,6 +275,7 @@ TEST_F (MessageLoopTest, SurvivorIsServedWhenTheAskedInstanceGoes)
 // pump starts again.
 TEST_F (MessageLoopTest, PumpRunsOnlyWhileNoInstanceIsHostDriven)
 {
+    fdWait.close();
     auto& undriven = create();
     EXPECT_TRUE (MainThreadPump::instance().isRunning());
     auto& driven = create (true);
