@@ -231,6 +231,18 @@ TEST_F (AdapterTest, BrokenStreamsFailWithoutChangingState)
     EXPECT_FALSE (state->load (instance->plugin, &failingIn.stream));
     InputStream empty ({});
     EXPECT_FALSE (state->load (instance->plugin, &empty.stream));
+    // A stream that claims once to have read more than it was asked for, then ends.
+    int boasts = 0;
+    clap_istream_t boastful {};
+    boastful.ctx = &boasts;
+    boastful.read = [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t
+    {
+        if ((*static_cast<int*> (s->ctx))++ > 0)
+            return 0;
+        std::memset (buffer, 0x5a, (size_t) size);
+        return (int64_t) size + 1;
+    };
+    EXPECT_FALSE (state->load (instance->plugin, &boastful));
     InputStream garbage (std::vector<uint8_t> (300, 0x5a));
     EXPECT_TRUE (state->load (instance->plugin, &garbage.stream));   // read fine; the processor ignores it
     EXPECT_NEAR (instance->value (instance->idOf ("Gain")), -9.0, 1e-4);
@@ -359,6 +371,8 @@ TEST_F (AdapterTest, AudioPortsAndMonoConfiguration)
     ASSERT_TRUE (configs->get (instance->plugin, 1, &mono));
     EXPECT_EQ (mono.main_input_channel_count, 1u);
     EXPECT_EQ (mono.main_output_channel_count, 1u);
+    EXPECT_STREQ (mono.main_input_port_type, CLAP_PORT_MONO);
+    EXPECT_STREQ (mono.main_output_port_type, CLAP_PORT_MONO);
     EXPECT_FALSE (configs->select (instance->plugin, 77));
 
     ASSERT_TRUE (configs->select (instance->plugin, mono.id));
