@@ -74,6 +74,12 @@ bool MainThreadPump::isRunning() const
     return thread.joinable();
 }
 
+void MainThreadPump::setFdWait (FdWait wait)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    fdWait = std::move (wait);
+}
+
 void MainThreadPump::updateThread (std::unique_lock<std::mutex>& guard)
 {
     const auto anyHostDriven = std::any_of (loops.begin(), loops.end(), [] (auto* l) { return l->isHostDriven(); });
@@ -132,17 +138,20 @@ void MainThreadPump::run()
 {
     while (! quit)
     {
+        FdWait wait;
         {
             // One request at a time: until the host has run it, JUCE's fds stay readable and
             // polling them again would only spin.
             std::unique_lock<std::mutex> guard (lock);
             servedSignal.wait (guard, [this] { return quit || ! callbackPending; });
+            wait = fdWait;
         }
         if (quit)
             break;
 
         const auto ticking = openEditors > 0;
-        const auto ready = waitForFds (ticking ? editorTickMs : idleRefreshMs);
+        const auto timeoutMs = ticking ? editorTickMs : idleRefreshMs;
+        const auto ready = wait ? wait (timeoutMs) : waitForFds (timeoutMs);
 
         if (! quit && (ready || ticking))
             requestCallback();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,6 +36,12 @@ namespace zqrclap
 
         bool isRunning() const;
 
+        // Waits up to timeoutMs for one of JUCE's fds to turn readable. Tests replace the
+        // poll with a wait they step round by round, so the pump's decisions need no clock.
+        // Set only while no instance is live (the thread is not running).
+        using FdWait = std::function<bool (int timeoutMs)>;
+        void setFdWait (FdWait wait);
+
     private:
         MainThreadPump();
         ~MainThreadPump();
@@ -48,6 +55,7 @@ namespace zqrclap
         mutable std::mutex lock;
         std::condition_variable servedSignal;
         std::vector<HostMessageLoop*> loops;      // guarded by lock
+        FdWait fdWait;                             // guarded by lock; empty: poll JUCE's fds
         std::thread thread;                        // [main-thread]
         std::atomic<bool> quit { false }, callbackPending { false };
         std::atomic<int> openEditors { 0 };

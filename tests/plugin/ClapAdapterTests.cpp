@@ -76,6 +76,7 @@ TEST_F (AdapterTest, ParameterInfoFollowsTheJuceParameters)
         EXPECT_DOUBLE_EQ (infos[i].max_value, rows[i].max);
         EXPECT_NEAR (infos[i].default_value, rows[i].def, 1e-3);
         EXPECT_NE (infos[i].flags & CLAP_PARAM_IS_AUTOMATABLE, 0u);
+        EXPECT_EQ (infos[i].flags & (CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_READONLY), 0u) << "the processor has no bypass";
         EXPECT_EQ ((infos[i].flags & CLAP_PARAM_IS_STEPPED) != 0, rows[i].stepped);
         EXPECT_NEAR (instance->value (infos[i].id), rows[i].def, 1e-3);
         ids.insert (infos[i].id);
@@ -124,6 +125,7 @@ TEST_F (AdapterTest, TextConversionsUseTheParametersOwnFunctions)
         { "Gain", "loud", false, 0.0 },
         { "Gain", "", false, 0.0 },
         { "Mode", "Hot", true, 2.0 },
+        { "Mode", " Hot\t", true, 2.0 },             // typed with spaces around it
         { "Mode", "Cold", false, 0.0 },
         { "Steps", "4", true, 4.0 },
         { "Enabled", "Off", true, 0.0 },
@@ -155,12 +157,18 @@ TEST_F (AdapterTest, HostValuesApplyInFlushAndProcessWithoutEcho)
     events.addParamValue (mode, 2.0);
     events.addParamValue (instance->idOf ("Steps"), std::nan (""));   // ignored, not applied
     events.addParamValue (12345, 1.0);                                // unknown id, ignored
+    clap_event_param_value_t foreign {};                               // another event space's type 5
+    foreign.header = { sizeof (foreign), 0, (uint16_t) (CLAP_CORE_EVENT_SPACE_ID + 1), CLAP_EVENT_PARAM_VALUE, 0 };
+    foreign.param_id = instance->idOf ("Enabled");
+    foreign.value = 0.0;
+    events.addRaw (foreign.header);
     OutputEvents echoed;
     instance->flush (&events, &echoed);
 
     EXPECT_NEAR (instance->value (gain), -6.0, 1e-4);
     EXPECT_NEAR (instance->value (mode), 2.0, 1e-6);
     EXPECT_NEAR (instance->value (instance->idOf ("Steps")), 3.0, 1e-6);
+    EXPECT_NEAR (instance->value (instance->idOf ("Enabled")), 1.0, 1e-6) << "only core events are parameter values";
     EXPECT_TRUE (echoed.received.empty()) << "host changes must not come back as user edits";
     EXPECT_EQ (host.flushRequests.load(), 0);
 
@@ -223,6 +231,18 @@ TEST_F (AdapterTest, BrokenStreamsFailWithoutChangingState)
     EXPECT_FALSE (state->load (instance->plugin, &failingIn.stream));
     InputStream empty ({});
     EXPECT_FALSE (state->load (instance->plugin, &empty.stream));
+    // A stream that claims once to have read more than it was asked for, then ends.
+    int boasts = 0;
+    clap_istream_t boastful {};
+    boastful.ctx = &boasts;
+    boastful.read = [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t
+    {
+        if ((*static_cast<int*> (s->ctx))++ > 0)
+            return 0;
+        std::memset (buffer, 0x5a, (size_t) size);
+        return (int64_t) size + 1;
+    };
+    EXPECT_FALSE (state->load (instance->plugin, &boastful));
     InputStream garbage (std::vector<uint8_t> (300, 0x5a));
     EXPECT_TRUE (state->load (instance->plugin, &garbage.stream));   // read fine; the processor ignores it
     EXPECT_NEAR (instance->value (instance->idOf ("Gain")), -9.0, 1e-4);
@@ -351,6 +371,8 @@ TEST_F (AdapterTest, AudioPortsAndMonoConfiguration)
     ASSERT_TRUE (configs->get (instance->plugin, 1, &mono));
     EXPECT_EQ (mono.main_input_channel_count, 1u);
     EXPECT_EQ (mono.main_output_channel_count, 1u);
+    EXPECT_STREQ (mono.main_input_port_type, CLAP_PORT_MONO);
+    EXPECT_STREQ (mono.main_output_port_type, CLAP_PORT_MONO);
     EXPECT_FALSE (configs->select (instance->plugin, 77));
 
     ASSERT_TRUE (configs->select (instance->plugin, mono.id));
@@ -407,4 +429,56 @@ TEST_F (AdapterTest, LegalCallOrdersDoNotCrash)
     const auto* raw = library->factory->create_plugin (library->factory, other.host(), kTestId);
     ASSERT_NE (raw, nullptr);
     raw->destroy (raw);
+}
+
+// Buffers as hosts hand them: a channel without data reads as silence (not as whatever the
+// previous block left), an output channel the processor does not have is cleared, and the
+// outputs are never marked constant.
+TEST_F (AdapterTest, MissingAndExtraChannelsAreSilenceAndOutputsAreNotConstant)
+{
+    const auto* configs = instance->ext<clap_plugin_audio_ports_config_t> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+    ASSERT_NE (configs, nullptr);
+
+    struct Row { const char* name; bool mono; };
+    for (const auto& row : { Row { "stereo, right input without data", false }, Row { "mono, two output channels", true } })
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (configs->select (instance->plugin, row.mono ? 1 : 0));
+        ASSERT_TRUE (instance->activate (48000.0, 32));
+
+        StereoBlock loud (32);
+        for (auto& channel : loud.in)
+            std::fill (channel.begin(), channel.end(), 0.5f);
+        ASSERT_EQ (loud.run (*instance, nullptr), CLAP_PROCESS_CONTINUE);
+
+        StereoBlock block (32);
+        for (auto& channel : block.out)
+            std::fill (channel.begin(), channel.end(), 9.0f);
+        float* inputs[2] = { block.in[0].data(), row.mono ? block.in[1].data() : nullptr };
+        clap_audio_buffer_t input {}, output {};
+        input.data32 = inputs;
+        input.channel_count = 2;
+        output.data32 = block.outPtrs.data();
+        output.channel_count = 2;
+        output.constant_mask = ~0ull;
+
+        clap_process_t p {};
+        p.steady_time = -1;
+        p.frames_count = 32;
+        p.audio_inputs = &input;
+        p.audio_outputs = &output;
+        p.audio_inputs_count = 1;
+        p.audio_outputs_count = 1;
+        InputEvents none;
+        OutputEvents out;
+        p.in_events = none.list();
+        p.out_events = out.list();
+        ASSERT_EQ (instance->process (p), CLAP_PROCESS_CONTINUE);
+
+        EXPECT_EQ (output.constant_mask, 0u);
+        for (size_t c = 0; c < 2; ++c)
+            for (float s : block.out[c])
+                ASSERT_EQ (s, 0.0f) << "channel " << c;
+        instance->deactivate();
+    }
 }

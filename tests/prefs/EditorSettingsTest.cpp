@@ -121,6 +121,7 @@ TEST_F (EditorSettings, SizesRoundHalvesToEven)
     const Case cases[] = {
         { 0.3f, 168, 523, 504, 453 },   { 0.5f, 280, 872, 840, 755 },   { 0.6f, 336, 1046, 1008, 906 },
         { 0.75f, 420, 1308, 1260, 1132 }, { 1.0f, 560, 1744, 1680, 1510 },
+        { 0.7f, 392, 1221, 1176, 1057 },   // a hand-edited scale: 0.7f * 560 lies just below 392
     };
     for (const auto& c : cases)
     {

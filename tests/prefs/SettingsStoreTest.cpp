@@ -142,3 +142,21 @@ TEST (SettingsStore, UnreadableFileGivesDefaultsAndIsNotOverwritten)
     saveTutorialSeen ("sum", true);
     EXPECT_EQ (home.settingsFile().loadFileAsString(), "<PROPERTIES><VALUE name=\"sum_uiScale\" val=\"0.8\"");
 }
+
+// A zero-byte file (left by a full disk or a crash mid-write) holds nothing to keep: the
+// preferences are saved into it, and read back, as if there were no file.
+TEST (SettingsStore, EmptyFileIsSavedInto)
+{
+    TempHome home;
+    home.settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (home.settingsFile().create());
+    ASSERT_EQ (home.settingsFile().getSize(), 0);
+
+    EXPECT_FLOAT_EQ (loadUiPrefs ("sum").uiScale, 0.5f);
+    saveUiPrefs ("sum", { 1.0f, 60, true });
+    saveTutorialSeen ("send", true);
+
+    EXPECT_EQ (home.storedValue ("sum_refreshHz"), "60");
+    EXPECT_FLOAT_EQ (loadUiPrefs ("sum").uiScale, 1.0f);
+    EXPECT_TRUE (loadTutorialSeen ("send"));
+}

@@ -69,6 +69,11 @@ TEST (VersionFile, OnlySafeWebAddressesAreAccepted)
     };
     for (const auto& c : cases)
         EXPECT_EQ (isSafeWebUrl (c.url), c.safe) << c.url;
+
+    // Long enough for any real download page, and no longer.
+    const juce::String base ("https://example.org/");
+    EXPECT_TRUE (isSafeWebUrl (base + juce::String::repeatedString ("a", 2048 - base.length())));
+    EXPECT_FALSE (isSafeWebUrl (base + juce::String::repeatedString ("a", 2049 - base.length())));
 }
 
 class UpdateCheck : public ::testing::Test

@@ -3,6 +3,7 @@
 // whose owner's liveness cannot be known.
 #include "bridge/AudioBridge.h"
 #include "bridge/DeadOwnerSweep.h"
+#include "bridge/OwnerLiveness.h"
 
 #include <gtest/gtest.h>
 
@@ -289,4 +290,46 @@ TEST_F (DeadOwnerSweep, ReleaseFreesOnlyTheCallersOwnClaim)
         EXPECT_EQ (slot (s).owner.load(), otherHost) << c.what;
         EXPECT_TRUE (ab::getSlotInfo (s, nullptr, nullptr, 0)) << c.what;
     }
+}
+
+// One sweep after a host died releases each of its slots, says how many, and leaves neither
+// its owner nor its mark behind (a claimer that writes no mark must not inherit a dead one).
+TEST_F (DeadOwnerSweep, SweepReleasesEveryDeadSlotWithItsMark)
+{
+    HostProcess host ({ 2, true, false });
+    ASSERT_EQ (host.slots.size(), 3u);
+    for (int s : host.slots)
+        ASSERT_TRUE (ab::isLivenessMark (slot (s).reserved.load())) << "slot " << s;
+    host.kill();
+
+    EXPECT_EQ (ab::sweepDeadOwners(), 3);
+    for (int s : host.slots)
+    {
+        EXPECT_EQ (slot (s).owner.load(), 0) << "slot " << s;
+        EXPECT_EQ (slot (s).reserved.load(), 0) << "slot " << s;
+    }
+    EXPECT_EQ (ab::sweepDeadOwners(), 0);
+}
+
+// A live claimer keeps its lock even when its owner word is cleared behind its back (another
+// build's sweep, a stray write): no new claim may take the slot over while that lock is held.
+TEST_F (DeadOwnerSweep, ClaimSkipsASlotWhoseLiveClaimerHoldsTheLock)
+{
+    HostProcess host ({ 1, false, false });
+    ASSERT_EQ (host.slots.size(), 1u);
+    const int taken = host.slots[0];
+    slot (taken).owner.store (0);
+
+    const int claimed = ab::claimSlot (15);
+    EXPECT_GE (claimed, 0);
+    EXPECT_NE (claimed, taken);
+}
+
+// Without a region file nothing can be told about a claimer, and doubt never frees a slot.
+TEST (OwnerLiveness, NoRegionFileMeansHeldAndNoLock)
+{
+    EXPECT_TRUE (ab::slotLockIsHeld (-1, 0));
+    auto lock = ab::lockSlotForClaim (-1, 0);
+    EXPECT_EQ (lock.descriptor, -1);
+    EXPECT_FALSE (lock.busy);
 }

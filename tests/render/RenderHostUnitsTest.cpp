@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <set>
 
 using namespace zqrrender;
@@ -68,6 +70,21 @@ TEST (RenderBlockScheduler, OrdersArePermutationsThatVaryAndRepeatPerSeed)
     EXPECT_TRUE (differsFromOtherSeed);
 }
 
+// Small sessions too (one stem is one Send and the Sum): every order comes up.
+TEST (RenderBlockScheduler, SmallSessionsSeeEveryOrder)
+{
+    struct Row { int instances; size_t orders; };
+    for (const auto& row : { Row { 0, 1 }, Row { 1, 1 }, Row { 2, 2 }, Row { 3, 6 } })
+    {
+        BlockScheduler scheduler (row.instances);
+        std::set<std::vector<int>> seen;
+        for (int block = 0; block < 100; ++block)
+            seen.insert (scheduler.nextOrder());
+        EXPECT_EQ (seen.size(), row.orders) << row.instances << " instances";
+        EXPECT_EQ (seen.begin()->size(), (size_t) row.instances);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Parameter requests: syntax, then checks against a plug-in's own list.
 
@@ -87,9 +104,11 @@ std::vector<ParameterInfo> fixtureParameters()
         p.flags = CLAP_PARAM_IS_AUTOMATABLE | (stepped ? CLAP_PARAM_IS_STEPPED : 0u);
         return p;
     };
+    auto meter = make ("grmeter", "Gain Reduction", 0, 60, 0, false);
+    meter.flags |= CLAP_PARAM_IS_READONLY;   // a meter: nothing a user can set
     return { make ("threshold", "Threshold", -60, 0, -18, false), make ("unison", "Cohesion", 0, 100, 0, false),
              make ("bus", "Bus", 0, 15, 0, true), make ("bypass", "Bypass", 0, 1, 0, true),
-             make ("dist", "Distribution", 0, 3, 0, true) };
+             make ("dist", "Distribution", 0, 3, 0, true), meter };
 }
 
 std::vector<ParameterInfo> fixtureSendParameters()
@@ -109,6 +128,8 @@ std::vector<ParameterInfo> fixtureSendParameters()
 bool parsesChoice (clap_id id, const juce::String& text, double& v)
 {
     if (id == clapIdForParameterId ("dist") && text == "Adaptive") { v = 1; return true; }
+    // A plug-in's text parser that answers, but with no usable number.
+    if (id == clapIdForParameterId ("threshold") && text == "-inf") { v = -std::numeric_limits<double>::infinity(); return true; }
     return false;
 }
 } // namespace
@@ -165,6 +186,12 @@ TEST (RenderParameterRequests, ValuesAreCheckedAgainstThePluginsList)
         { "bus", "16", false, 0, "0 .. 15" },
         { "bypass", "on", true, 1, "" },
         { "bypass", "off", true, 0, "" },
+        { "bypass", "Yes", true, 1, "" },
+        { "bypass", "true", true, 1, "" },
+        { "bypass", "no", true, 0, "" },
+        { "bypass", "FALSE", true, 0, "" },
+        { "bus", "on", false, 0, "needs a number" },   // words only for switches
+        { "threshold", "-inf", false, 0, "needs a number" },
         { "dist", "Adaptive", true, 1, "" },     // through the plug-in's own text parser
         { "cohesion2", "1", false, 0, "valid ids: threshold, unison, bus, bypass, dist" },
         { "ratio", "4", false, 0, "unknown ZQR Sum parameter \"ratio\"" },
@@ -221,10 +248,34 @@ TEST (RenderParameterRequests, KeyFallsBackToTheFoldedDisplayName)
     ParameterInfo p;
     p.name = "LR Link";
     EXPECT_EQ (parameterKey (p), "lrlink");
+    p.module = "Stereo/lrlinkage";
+    EXPECT_EQ (parameterKey (p), "lrlinkage") << "a plain lower-case module tail is the plug-in's own ID";
+    p.module = "Stereo/LR Link";
+    EXPECT_EQ (parameterKey (p), "lrlink");
     p.key = "stereolink";
     EXPECT_EQ (parameterKey (p), "stereolink");
     EXPECT_EQ (clapIdForParameterId ("threshold"), clapIdForParameterId (juce::String ("threshold")));
     EXPECT_NE (clapIdForParameterId ("threshold"), clapIdForParameterId ("ratio"));
+}
+
+// --list-params and the valid IDs named for a mistyped one show only what a user can set.
+TEST (RenderParameterRequests, ReadOnlyParametersAreNeitherListedNorOffered)
+{
+    const auto params = fixtureParameters();
+    const auto text = describeParameters (params);
+    EXPECT_TRUE (text.contains ("threshold"));
+    EXPECT_TRUE (text.contains ("-60 .. 0"));
+    EXPECT_TRUE (text.contains ("default -18"));
+    EXPECT_FALSE (text.contains ("grmeter"));
+
+    ParameterRequest r;
+    r.id = "treshold";
+    r.valueText = "1";
+    ResolvedParameter out;
+    juce::String error;
+    ASSERT_FALSE (resolveParameter (params, r, "ZQR Sum", parsesChoice, out, error));
+    EXPECT_TRUE (error.contains ("threshold")) << error;
+    EXPECT_FALSE (error.contains ("grmeter")) << error;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -278,6 +329,58 @@ TEST (RenderCommandLine, BadLinesAreRefusedWithAReason)
         EXPECT_FALSE (parseCommandLine (args, o, error)) << args.joinIntoString (" ");
         EXPECT_TRUE (error.isNotEmpty());
     }
+}
+
+// Each numeric option takes both ends of its range and nothing past them; each value lands in
+// its own field, given as "--name value" or "--name=value".
+TEST (RenderCommandLine, ValuesReachTheirFieldsAndRangesIncludeTheirEnds)
+{
+    struct Row { juce::StringArray args; bool ok; std::function<bool (const RenderOptions&)> holds; };
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const Row rows[] = {
+        { { "--bus", "0" },            true,  [] (auto& o) { return o.bus == 0; } },
+        { { "--bus=15" },              true,  [] (auto& o) { return o.bus == 15; } },
+        { { "--block", "16" },         true,  [] (auto& o) { return o.blockSize == 16; } },
+        { { "--block", "4096" },       true,  [] (auto& o) { return o.blockSize == 4096; } },
+        { { "--block", "4097" },       false, nullptr },
+        { { "--tempo", "20" },         true,  [] (auto& o) { return o.tempo == 20.0 && o.demoSeconds == 20.0; } },
+        { { "--tempo=400" },           true,  [] (auto& o) { return o.tempo == 400.0; } },
+        { { "--tempo", "137.5" },      true,  [] (auto& o) { return o.tempo == 137.5 && o.demoSeconds == 20.0; } },
+        { { "--tempo", "400.5" },      false, nullptr },
+        { { "--tempo", "120.5.5" },    false, nullptr },
+        { { "--plugins", "p" },        true,  [cwd] (auto& o) { return o.pluginFolder == cwd.getChildFile ("p") && o.demoStemsFolder == juce::File(); } },
+        { { "--plugins=" },            false, nullptr },
+    };
+
+    for (const auto& row : rows)
+    {
+        auto args = row.args;
+        args.addArray ({ "a.wav", "-o", "out" });
+        RenderOptions o;
+        juce::String error;
+        EXPECT_EQ (parseCommandLine (args, o, error), row.ok) << args.joinIntoString (" ") << ": " << error;
+        if (row.ok)
+            EXPECT_TRUE (row.holds (o)) << args.joinIntoString (" ");
+    }
+
+    for (const auto& row : { std::pair<const char*, double> { "1", 1.0 }, { "600", 600.0 } })
+    {
+        RenderOptions o;
+        juce::String error;
+        EXPECT_TRUE (parseCommandLine ({ "--demo-stems", "d", "--demo-length", row.first }, o, error)) << error;
+        EXPECT_EQ (o.demoSeconds, row.second);
+    }
+}
+
+// --help and --list-params need no stems and no output folder.
+TEST (RenderCommandLine, HelpAndListingStandAlone)
+{
+    RenderOptions o;
+    juce::String error;
+    EXPECT_TRUE (parseCommandLine ({ "--list-params" }, o, error)) << error;
+    EXPECT_TRUE (o.listParameters);
+    EXPECT_TRUE (parseCommandLine ({ "-h" }, o, error)) << error;
+    EXPECT_TRUE (o.help);
 }
 
 TEST (RenderCommandLine, HelpDocumentsEveryOption)
