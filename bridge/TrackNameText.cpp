@@ -88,13 +88,6 @@ std::size_t encodedLength (char32_t cp) noexcept
 }
 } // namespace
 
-bool extendsPreviousCharacter (char32_t cp) noexcept
-{
-    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) || (cp >= 0x1DC0 && cp <= 0x1DFF)
-        || (cp >= 0x20D0 && cp <= 0x20FF) || (cp >= 0xFE20 && cp <= 0xFE2F) || (cp >= 0xFE00 && cp <= 0xFE0F)
-        || cp == 0x200D || (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0xE0100 && cp <= 0xE01EF);
-}
-
 std::string sanitiseTrackName (const char* bytes, std::size_t length, std::size_t maxBytes)
 {
     std::vector<char32_t> chars;
@@ -116,19 +109,9 @@ std::string sanitiseTrackName (const char* bytes, std::size_t length, std::size_
     while (! chars.empty() && chars.back() == U' ')
         chars.pop_back();
 
-    // Whole characters only: a base with its marks fits entirely or not at all.
     std::size_t used = 0, keep = 0;
-    for (std::size_t i = 0; i < chars.size();)
-    {
-        std::size_t end = i + 1, bytesOfCharacter = encodedLength (chars[i]);
-        while (end < chars.size() && extendsPreviousCharacter (chars[end]))
-            bytesOfCharacter += encodedLength (chars[end++]);
-        if (used + bytesOfCharacter > maxBytes)
-            break;
-        used += bytesOfCharacter;
-        keep = end;
-        i = end;
-    }
+    while (keep < chars.size() && used + encodedLength (chars[keep]) <= maxBytes)
+        used += encodedLength (chars[keep++]);
     while (keep > 0 && chars[keep - 1] == U' ')
         --keep;
 

@@ -32,6 +32,10 @@ struct TrackNameEntry
 constexpr int kTrackNameSlots = 16;
 constexpr std::size_t kTrackNamesBytes = sizeof (TrackNameEntry) * kTrackNameSlots;
 
+// The number both editors give the track whose instance holds `slot`: the slot counted from
+// 1, fixed for as long as the instance lives; 0 without a slot.
+constexpr int trackNumberOfSlot (int slot) { return slot >= 0 && slot < kTrackNameSlots ? slot + 1 : 0; }
+
 struct TrackName
 {
     std::string text;    // sanitised UTF-8 (see TrackNameText.h); empty = no name

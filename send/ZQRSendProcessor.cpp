@@ -41,6 +41,11 @@ ZQRSendProcessor::~ZQRSendProcessor()
     audiobridge::releaseSlot (mySlot);
 }
 
+void ZQRSendProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    trackName.update (mySlot, properties.name, properties.colour);
+}
+
 float ZQRSendProcessor::rawValue (const std::atomic<float>* p, float fallback) const noexcept
 {
     if (p == nullptr)

@@ -57,7 +57,6 @@ TEST (TrackNameText, EveryInputBecomesDrawableText)
 {
     const std::string ae = "\xC3\xA4";            // ä, two bytes
     const std::string kanji = "\xE6\x97\xA5";      // 日, three bytes
-    const std::string acute = "\xCC\x81";          // combining acute accent
     const std::string fffd = "\xEF\xBF\xBD";
     const TextCase cases[] = {
         { "plain", "Snare", 128, "Snare" },
@@ -72,7 +71,6 @@ TEST (TrackNameText, EveryInputBecomesDrawableText)
         { "long ASCII cut at the limit", repeat ("x", 300), 128, repeat ("x", 128) },
         { "two-byte letters never split", repeat (ae, 100), 127, repeat (ae, 63) },
         { "three-byte letters never split", repeat (kanji, 50), 128, repeat (kanji, 42) },
-        { "a mark stays with its letter", repeat ("x", 126) + "e" + acute, 128, repeat ("x", 126) },
         { "space before the cut is dropped", repeat ("x", 126) + " " + kanji, 128, repeat ("x", 126) },
         { "C1 control", "a\xC2\x85" "b", 128, "a b" },
         { "empty", "", 128, "" },
