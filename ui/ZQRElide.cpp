@@ -48,8 +48,7 @@ juce::String elideToWidth (const juce::String& text, const juce::Font& font, flo
             hi = mid - 1;
         }
     }
-    if (best >= 0)
-        return startOf (cuts[best]);
-    return font.getStringWidthFloat (ellipsis) <= width ? ellipsis : juce::String();
+    // An ellipsis alone says nothing: then the caller shows no name at all.
+    return best >= 0 ? startOf (cuts[best]) : juce::String();
 }
 } // namespace zqrui

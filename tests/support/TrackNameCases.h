@@ -31,7 +31,7 @@ inline std::vector<TrackNameCase> trackNameCases()
 // True when a code point is drawn onto the one before it (a combining mark or joiner).
 inline bool joinsPreviousForTest (juce::juce_wchar c)
 {
-    return (c >= 0x0300 && c <= 0x036F) || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x20D0 && c <= 0x20FF) || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
 }
 
 inline ::testing::AssertionResult showsNameOrItsStart (const juce::String& shown, const juce::String& name)
