@@ -53,6 +53,8 @@ struct HostCase
     TrackInfo info;
     std::string expectedName;
     uint32_t expectedColour;
+
+    friend void PrintTo (const HostCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class TrackInfoHosts : public ::testing::TestWithParam<HostCase>
