@@ -5,6 +5,7 @@
 
 #include "bridge/TrackNameText.h"
 #include "bridge/TrackNames.h"
+#include "support/Utf8Check.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +21,6 @@ namespace ab = audiobridge;
 namespace
 {
 auto* const region = ::testing::AddGlobalTestEnvironment (new zqrtest::BridgeTestRegion ("tracknames"));
-
-bool isValidUtf8 (const std::string& s)
-{
-    for (size_t i = 0; i < s.size();)
-    {
-        const auto c = (unsigned char) s[i];
-        const int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || i + (size_t) extra >= s.size())
-            return false;
-        for (int k = 1; k <= extra; ++k)
-            if (((unsigned char) s[i + (size_t) k] & 0xC0) != 0x80)
-                return false;
-        i += (size_t) extra + 1;
-    }
-    return true;
-}
 
 std::string repeat (const std::string& piece, int times)
 {
@@ -80,7 +65,7 @@ TEST (TrackNameText, EveryInputBecomesDrawableText)
         const auto out = ab::sanitiseTrackName (c.in.data(), c.in.size(), c.maxBytes);
         EXPECT_EQ (out, c.expected) << c.what;
         EXPECT_LE (out.size(), c.maxBytes) << c.what;
-        EXPECT_TRUE (isValidUtf8 (out)) << c.what;
+        EXPECT_TRUE (zqrtest::isCleanUtf8 (out)) << c.what;
     }
     EXPECT_EQ (ab::sanitiseTrackName (nullptr, 12, 128), "");
 }
@@ -164,7 +149,7 @@ TEST_F (TrackNames, AnyBytesFromAnotherProcessReadAsBoundedValidText)
         if (ab::readTrackName (slot, name))
         {
             EXPECT_LE (name.text.size(), ab::kTrackNameBytes);
-            EXPECT_TRUE (isValidUtf8 (name.text)) << length;
+            EXPECT_TRUE (zqrtest::isCleanUtf8 (name.text)) << length;
         }
     }
 

@@ -6,27 +6,12 @@
 #include "bridge/AudioBridge.h"
 #include "bridge/TrackNameText.h"
 #include "bridge/TrackNames.h"
+#include "support/Utf8Check.h"
 
 #include <fcntl.h>
 
 namespace
 {
-bool isCleanUtf8 (const std::string& s)
-{
-    for (size_t i = 0; i < s.size();)
-    {
-        const auto c = (unsigned char) s[i];
-        const int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || i + (size_t) extra >= s.size() || (extra == 0 && c < 0x20))
-            return false;
-        for (int k = 1; k <= extra; ++k)
-            if (((unsigned char) s[i + (size_t) k] & 0xC0) != 0x80)
-                return false;
-        i += (size_t) extra + 1;
-    }
-    return true;
-}
-
 struct Setup
 {
     Setup()
@@ -70,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         if (name.text.size() > audiobridge::kTrackNameBytes)
             zqrfuzz::fail ("a name longer than an entry");
-        if (! isCleanUtf8 (name.text))
+        if (! zqrtest::isCleanUtf8 (name.text))
             zqrfuzz::fail ("a name that is not clean UTF-8");
     }
 
@@ -79,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     size_t n = 0;
     const uint8_t* rest = in.rest (n);
     const auto clean = audiobridge::sanitiseTrackName (reinterpret_cast<const char*> (rest), n, limit);
-    if (clean.size() > limit || ! isCleanUtf8 (clean))
+    if (clean.size() > limit || ! zqrtest::isCleanUtf8 (clean))
         zqrfuzz::fail ("a cleaned name that breaks its limit or is not clean UTF-8");
     return 0;
 }
