@@ -2,6 +2,7 @@
 
 #include "bridge/DeadOwnerSweep.h"
 #include "bridge/OwnerLiveness.h"
+#include "bridge/OwnerOnlyObject.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,31 +29,11 @@ Mapping openRegion()
     Mapping mapping;
 
     // Owner-only: other local users must neither hear our audio nor write decisions into it.
-    const int fd = ::shm_open (regionNameStorage, O_RDWR | O_CREAT, 0600);
+    const int fd = openOwnerOnlyObject (regionNameStorage, kRegionBytes);
     if (fd < 0)
         return mapping;
 
-    // A region someone else created (another user could pre-create it world-writable to
-    // listen in or inject decisions) is refused; our own, left wider open by an older build,
-    // is narrowed to owner-only.
-    struct stat owner {};
-    if (::fstat (fd, &owner) != 0 || owner.st_uid != ::geteuid())
-    {
-        ::close (fd);
-        return mapping;
-    }
-    if ((owner.st_mode & 077) != 0)
-        (void) ::fchmod (fd, 0600);
-
-    (void) ::ftruncate (fd, (off_t) kRegionBytes);
-
-    // A shorter object (another owner's, or a read-only leftover) would map fine and then
-    // kill the host with SIGBUS on the first access past its end: treat it as unmappable.
-    struct stat st {};
-    void* base = MAP_FAILED;
-    if (::fstat (fd, &st) == 0 && st.st_size >= (off_t) kRegionBytes)
-        base = ::mmap (nullptr, kRegionBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-
+    void* base = ::mmap (nullptr, kRegionBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (base == MAP_FAILED)
     {
         ::close (fd);

@@ -46,6 +46,11 @@ juce::AudioProcessorParameter* ZQRSendProcessor::getBypassParameter() const
     return parameters.getParameter (sendparams::kBypass);
 }
 
+void ZQRSendProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    trackName.update (mySlot, properties.name, properties.colour);
+}
+
 float ZQRSendProcessor::rawValue (const std::atomic<float>* p, float fallback) const noexcept
 {
     if (p == nullptr)

@@ -4,6 +4,7 @@
 #include "bridge/PlayingPass.h"
 #include "dsp/ZQRBandCompressor.h"
 #include "send/RemoteSettings.h"
+#include "send/SendTrackName.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -49,6 +50,11 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+
+    // The host's name and colour of this track (CLAP track-info, VST3 channel context).
+    // Message thread, as JUCE and our CLAP layer call it.
+    void updateTrackProperties (const TrackProperties& properties) override;
+    const SendTrackName& getTrackName() const noexcept { return trackName; }
 
     int getSlot() const noexcept { return mySlot; }
     int getFeedIdentity() const noexcept { return feedIdentity.load (std::memory_order_relaxed); }
@@ -141,6 +147,7 @@ private:
     std::atomic<float>* advancedParam = nullptr;
 
     int mySlot = -1;
+    SendTrackName trackName; // message thread
     // Written by the message thread (construction, state restore), read by the audio thread.
     std::atomic<int> feedIdentity { 1 };
 

@@ -126,6 +126,10 @@ namespace
         [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t flags) { self (p).messageLoop().onFd (fd, flags); },
     };
 
+    const clap_plugin_track_info_t trackInfoTable {
+        [] (const clap_plugin_t* p) { self (p).trackInfoChanged(); },
+    };
+
     bool is (const char* id, const char* wanted) { return std::strcmp (id, wanted) == 0; }
 }
 
@@ -142,6 +146,7 @@ const void* extensionFor (const char* id, bool hasEditor)
     if (is (id, CLAP_EXT_TIMER_SUPPORT))       return &timerTable;
     if (is (id, CLAP_EXT_POSIX_FD_SUPPORT))    return &fdTable;
     if (is (id, CLAP_EXT_GUI) && hasEditor)    return &guiTable;
+    if (isTrackInfoId (id))                    return &trackInfoTable;
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/clap/ClapExtensions.h"
+#include "plugin/clap/ClapTrackInfo.h"
 
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/gui.h>
@@ -25,6 +26,7 @@ namespace zqrclap
             state = get<clap_host_state_t> (CLAP_EXT_STATE);
             timers = get<clap_host_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
             fds = get<clap_host_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
+            trackInfo = queryHostTrackInfo (host);
 
             // A half-filled table is as good as none.
             if (timers != nullptr && (timers->register_timer == nullptr || timers->unregister_timer == nullptr))
@@ -43,6 +45,7 @@ namespace zqrclap
         const clap_host_state_t* state = nullptr;
         const clap_host_timer_support_t* timers = nullptr;
         const clap_host_posix_fd_support_t* fds = nullptr;
+        const clap_host_track_info_t* trackInfo = nullptr;
 
     private:
         template <typename T>

@@ -62,8 +62,15 @@ bool ClapPlugin::init()
         initialised = true;
         ext.query();
         loop.start();
+        trackInfoChanged();
     }
     return true;
+}
+
+void ClapPlugin::trackInfoChanged()
+{
+    if (processor != nullptr)
+        pullTrackInfo (ext.host, ext.trackInfo, *processor);
 }
 
 bool ClapPlugin::activate (double rate, uint32_t, uint32_t maxFramesCount)

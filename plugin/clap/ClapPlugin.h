@@ -45,6 +45,8 @@ namespace zqrclap
         bool loadState (const clap_istream_t* stream);
         void flushParams (const clap_input_events_t* in, const clap_output_events_t* out);
         bool selectPortsConfig (clap_id configId);
+        // [main-thread] at init and whenever the host says the track's name or colour changed.
+        void trackInfoChanged();
 
         juce::AudioProcessor& audioProcessor() noexcept { return *processor; }
         ClapParameters& parameters() noexcept { return *params; }

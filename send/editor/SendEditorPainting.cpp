@@ -106,6 +106,14 @@ void drawStatusStrip (juce::Graphics& g, juce::Rectangle<int> strip, bool sumPre
             return;
 }
 
+void drawTrackColourBar (juce::Graphics& g, juce::Rectangle<int> strip, juce::Colour colour, double s)
+{
+    const auto r = strip.toFloat();
+    const auto w = scaled (s, 4.0f);
+    g.setColour (colour);
+    g.fillRoundedRectangle (r.getX() - scaled (s, 2.0f), r.getY() + r.getHeight() * 0.2f, w, r.getHeight() * 0.6f, w / 2.0f);
+}
+
 void drawSumChip (juce::Graphics& g, juce::Rectangle<int> chip, int bus, double s)
 {
     const auto r = chip.toFloat();

@@ -28,6 +28,9 @@ void drawLamp (juce::Graphics&, juce::Rectangle<int> rect, bool on, juce::Colour
 // Status dot and connection text.
 void drawStatusStrip (juce::Graphics&, juce::Rectangle<int> strip, bool sumPresent, const juce::StringArray& wordings, double s);
 
+// The host's colour of the track: a short bar at the strip's left edge.
+void drawTrackColourBar (juce::Graphics&, juce::Rectangle<int> strip, juce::Colour colour, double s);
+
 // One "Sum on Bus N" chip.
 void drawSumChip (juce::Graphics&, juce::Rectangle<int> chip, int bus, double s);
 

@@ -45,14 +45,16 @@ juce::Array<int> sumBuses (juce::uint32 busMask, int limit)
     return buses;
 }
 
-juce::String statusLine (bool sumPresent, int bus, int myIndex)
+juce::String statusLine (bool sumPresent, int bus, int trackNumber, const juce::String& trackName)
 {
     if (! sumPresent)
         return "No Sum found on Bus " + juce::String (bus) + ".";
 
     auto text = "Connected to Sum on Bus " + juce::String (bus);
-    if (myIndex > 0)
-        text << "  " << middleDot() << "  Send " << myIndex;
+    if (trackNumber > 0)
+        text << "  " << middleDot() << "  Send " << trackNumber;
+    if (trackNumber > 0 && trackName.isNotEmpty())
+        text << "  " << middleDot() << "  " << trackName;
     return text;
 }
 

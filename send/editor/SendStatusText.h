@@ -28,8 +28,9 @@ int lowestSumBus (juce::uint32 busMask) noexcept;
 // Buses with a Sum in ascending order, at most `limit` of them.
 juce::Array<int> sumBuses (juce::uint32 busMask, int limit);
 
-// "Connected to Sum on Bus 2  ·  Send 3" / "No Sum found on Bus 2."
-juce::String statusLine (bool sumPresent, int bus, int myIndex);
+// "Connected to Sum on Bus 2  ·  Send 3", then "  ·  " and the track's name when the host
+// gave one / "No Sum found on Bus 2.". A track number of 0 leaves the Send part out.
+juce::String statusLine (bool sumPresent, int bus, int trackNumber, const juce::String& trackName = {});
 
 juce::String sumChipText (int bus);
 

@@ -1,6 +1,7 @@
 #include "send/editor/ZQRSendEditor.h"
 
 #include "bridge/DeadOwnerSweep.h"
+#include "bridge/TrackNames.h"
 #include "prefs/ZQRUpdateCheck.h"
 #include "send/editor/BusMismatchDialog.h"
 #include "send/editor/SendBackplate.h"
@@ -8,8 +9,10 @@
 #include "send/SendParameters.h"
 #include "send/editor/SendStatusText.h"
 #include "send/ZQRSendProcessor.h"
+#include "ui/ZQRElide.h"
 #include "ui/ZQRPalette.h"
 #include "ui/ZQRProperties.h"
+#include "ui/ZQRText.h"
 
 namespace
 {
@@ -294,7 +297,8 @@ void ZQRSendAudioProcessorEditor::timerCallback()
                                        status.nullActive);
     now.mode = status.mode;
     now.mask = status.busMask;
-    now.position = status.myIndex;
+    now.position = trackNumber();
+    now.nameRevision = processor.getTrackName().revision();
     if (now == statusCache)
         return;
     statusCache = now;
@@ -303,9 +307,16 @@ void ZQRSendAudioProcessorEditor::timerCallback()
 }
 
 //==============================================================================
+int ZQRSendAudioProcessorEditor::trackNumber() const
+{
+    // Shown once the Send has counted itself on the Bus; the number is its slot's, the same
+    // the Sum's tile for this track carries.
+    return status.myIndex > 0 ? audiobridge::trackNumberOfSlot (processor.getSlot()) : 0;
+}
+
 juce::String ZQRSendAudioProcessorEditor::statusLineText() const
 {
-    return sendstatus::statusLine (sumPresentOnMyBus(), currentBus(), status.myIndex);
+    return sendstatus::statusLine (sumPresentOnMyBus(), currentBus(), trackNumber(), processor.getTrackName().text());
 }
 
 juce::String ZQRSendAudioProcessorEditor::modeChipText() const
@@ -344,6 +355,8 @@ void ZQRSendAudioProcessorEditor::paint (juce::Graphics& g)
 
     const auto sumPresent = sumPresentOnMyBus();
     drawStatusStrip (g, rects.statusStrip, sumPresent, statusLineWordings(), s);
+    if (processor.getTrackName().hasColour())
+        drawTrackColourBar (g, rects.statusStrip, processor.getTrackName().colour(), s);
     const auto buses = listedSumBuses();
     const auto lefts = sendlayout::sumChipLeftEdges (buses.size());
     for (int i = 0; i < buses.size(); ++i)
@@ -386,9 +399,22 @@ juce::StringArray ZQRSendAudioProcessorEditor::statusLineWordings() const
     const auto dot = juce::String::charToString ((juce::juce_wchar) 0x00b7);
     if (! sumPresentOnMyBus())
         return { statusLineText(), "No Sum on Bus " + bus + "." };
-    if (status.myIndex > 0)
-        return { statusLineText(), "Bus " + bus + "  " + dot + "  Send " + juce::String (status.myIndex) };
-    return { statusLineText(), "Sum on Bus " + bus };
+    const auto number = trackNumber();
+    if (number <= 0)
+        return { statusLineText(), "Sum on Bus " + bus };
+
+    const auto shortLine = "Bus " + bus + "  " + dot + "  Send " + juce::String (number);
+    const auto& name = processor.getTrackName().text();
+    if (name.isEmpty())
+        return { statusLineText(), shortLine };
+
+    // A long name is shortened to one line of the strip, so that it ends in an ellipsis
+    // rather than pushing the number out.
+    const auto font = sendpaint::boldFont (zqrui::readable ((float) (21.0 * rects.scale)));
+    const auto width = (float) juce::jmax (rects.statusStrip.getWidth() - juce::roundToInt (34.0 * rects.scale), 0);
+    const auto shown = zqrui::elideToWidth (name, font, width);
+    const auto sep = "  " + dot + "  ";
+    return { sendstatus::statusLine (true, currentBus(), number, shown), shortLine + sep + shown, shortLine };
 }
 
 juce::StringArray ZQRSendAudioProcessorEditor::shortKnobLabels (const juce::String& label)

@@ -51,6 +51,9 @@ public:
     void checkTutorialSeen();
     void dismissTutorial (bool remember);
 
+    // The track's number in this editor and on the Sum's tiles; 0 until the Send is on the Bus.
+    int trackNumber() const;
+
     // Texts of the status drawing for the current state (also what paint draws).
     juce::String statusLineText() const;
     juce::StringArray statusLineWordings() const;
@@ -94,10 +97,12 @@ private:
         int mode = -1;
         juce::uint32 mask = 0;
         int position = -1;
+        int nameRevision = -1;
 
         bool operator== (const StatusCache& o) const noexcept
         {
-            return bus == o.bus && flags == o.flags && mode == o.mode && mask == o.mask && position == o.position;
+            return bus == o.bus && flags == o.flags && mode == o.mode && mask == o.mask && position == o.position
+                && nameRevision == o.nameRevision;
         }
     };
 

@@ -1,7 +1,9 @@
 #include "sum/editor/ZQRConnectionPanel.h"
 
 #include "bridge/DeadOwnerSweep.h"
+#include "bridge/TrackNames.h"
 #include "sum/ZQRSumProcessor.h"
+#include "ui/ZQRElide.h"
 #include "ui/ZQRFonts.h"
 #include "ui/ZQRPalette.h"
 #include "ui/ZQRText.h"
@@ -69,6 +71,17 @@ void ZQRConnectionPanel::sample()
             continue;
 
         const float level = processor.slotLevelDb[j].load (std::memory_order_relaxed);
+        audiobridge::TrackName name;
+        if (audiobridge::readTrackName (j, name))
+        {
+            names[j] = juce::String::fromUTF8 (name.text.data(), (int) name.text.size());
+            colours[j] = (name.argb >> 24) != 0 ? juce::Colour (name.argb) : juce::Colour();
+        }
+        else
+        {
+            names[j].clear();
+            colours[j] = {};
+        }
         lastSeenMs[j] = now;
         levelHistory[j][historyPos[j]] = std::isfinite (level) ? level : -100.0f;
         historyPos[j] = (historyPos[j] + 1) % kHistory;
@@ -134,6 +147,14 @@ float ZQRConnectionPanel::makeupDb() const
         return 0.0f;
     const float v = p->convertFrom0to1 (p->getValue());
     return std::isfinite (v) ? v : 0.0f;
+}
+
+juce::String ZQRConnectionPanel::tileTitle (int slot, const juce::String& trackName)
+{
+    auto title = "Send " + juce::String (audiobridge::trackNumberOfSlot (slot));
+    if (trackName.isNotEmpty())
+        title << "  " << juce::String::charToString (0x00b7) << "  " << trackName;
+    return title;
 }
 
 juce::String ZQRConnectionPanel::headerText (int liveSends, int bus)
@@ -276,6 +297,25 @@ void ZQRConnectionPanel::paintTiles (juce::Graphics& g, const std::vector<Tile>&
     }
 }
 
+void ZQRConnectionPanel::paintTitle (juce::Graphics& g, juce::Rectangle<float> box, int slot, const juce::Font& font)
+{
+    const auto& name = names[slot];
+    const auto plain = tileTitle (slot, {});
+    if (name.isEmpty())
+    {
+        drawLine (g, plain, box, font, juce::Justification::centredLeft);
+        return;
+    }
+
+    // The number always shows; the name takes what is left and ends in an ellipsis when it
+    // does not fit, rather than shrinking the title out of line with its neighbours.
+    const auto room = box.getWidth() - (font.getStringWidthFloat (tileTitle (slot, "x")) - font.getStringWidthFloat ("x")) - 1.0f;
+    const auto shown = zqrui::elideToWidth (name, font, room);
+    const float keepHeight = std::max (font.getHeight() * 0.85f, kMinTextHeight);
+    drawLine (g, { shown.isEmpty() ? plain : tileTitle (slot, shown), plain }, box, font, juce::Justification::centredLeft,
+              keepHeight);
+}
+
 void ZQRConnectionPanel::paintTile (juce::Graphics& g, juce::Rectangle<float> area, const Tile& tile, float makeup)
 {
     const float s = scale;
@@ -291,11 +331,20 @@ void ZQRConnectionPanel::paintTile (juce::Graphics& g, juce::Rectangle<float> ar
     const float t = std::min (std::min (0.42f * h, 30.0f * s), h);
     const float rest = h - t;
 
+    if (! colours[tile.slot].isTransparent())
+    {
+        // The host's track colour along the tile's left edge, inside its outline.
+        const float bar = 5.0f * s;
+        g.setColour (colours[tile.slot].withAlpha (tile.stale ? 0.5f : 1.0f));
+        g.fillRoundedRectangle (area.getX() + 5.0f * s, area.getY() + 14.0f * s, bar, std::max (area.getHeight() - 28.0f * s, 0.0f),
+                                bar / 2.0f);
+    }
+
     const float dotColumn = std::min (inner.getWidth(), 16.0f * s);
     auto titleRow = inner.withHeight (t);
     g.setColour (kCream.withAlpha (tile.stale ? 0.55f : 1.0f));
-    drawLine (g, "Send " + juce::String (tile.slot + 1), titleRow.withTrimmedRight (dotColumn),
-              sansFont (std::max (std::min (0.86f * t, 24.0f * s), 11.0f), juce::Font::bold), juce::Justification::centredLeft);
+    paintTitle (g, titleRow.withTrimmedRight (dotColumn), tile.slot,
+                sansFont (std::max (std::min (0.86f * t, 24.0f * s), 11.0f), juce::Font::bold));
 
     const float dot = 13.0f * s;
     g.setColour (tile.stale ? kCreamDim : kTeal);

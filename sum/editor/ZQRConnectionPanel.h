@@ -10,7 +10,7 @@ class ZQRSumProcessor;
 // The panel under the Sum editor's header: one tile per Send publishing on the Sum's Bus,
 // with a 4-second input-level trace and reduction and output bars. Sends that just left the
 // Bus stay for a while as stale tiles; with none at all it names the Buses that do have
-// Sends. Samples the processor's status at 10 Hz and never writes anything.
+// Sends. Samples the processor's status and the tracks' names at 10 Hz and never writes anything.
 // Message thread only.
 class ZQRConnectionPanel : public juce::Component,
                            private juce::Timer
@@ -53,6 +53,9 @@ public:
     int currentBus() const;
     float makeupDb() const;
 
+    // "Send 3", or "Send 3  ·  Snare" when the track's host gave a name.
+    static juce::String tileTitle (int slot, const juce::String& trackName);
+
     static juce::String headerText (int liveSends, int bus);
     static juce::String staleText (double ageMs);
     // Right-hand notice of the header: another Sum, else a stopped transport, else nothing.
@@ -69,6 +72,11 @@ public:
     // Called about once a second from the timer; recovers slots of hosts that died.
     std::function<void()> onceASecond;
 
+    // The host's name and colour of the track in `slot`, as last sampled; a stale tile keeps
+    // its Send's, a new owner of the slot brings its own (or none).
+    const juce::String& trackName (int slot) const noexcept { return names[slot]; }
+    juce::Colour trackColour (int slot) const noexcept { return colours[slot]; }
+
     double lastSeen (int slot) const noexcept { return lastSeenMs[slot]; }
     const float* history (int slot) const noexcept { return levelHistory[slot]; }
     int historyPosition (int slot) const noexcept { return historyPos[slot]; }
@@ -78,10 +86,13 @@ private:
     void paintEmpty (juce::Graphics&, int bus);
     void paintTiles (juce::Graphics&, const std::vector<Tile>&, int bus);
     void paintTile (juce::Graphics&, juce::Rectangle<float>, const Tile&, float makeup);
+    void paintTitle (juce::Graphics&, juce::Rectangle<float> box, int slot, const juce::Font&);
 
     ZQRSumProcessor& processor;
     double lastSeenMs[kSlots] {};
     float levelHistory[kSlots][kHistory];
     int historyPos[kSlots] {};
+    juce::String names[kSlots];
+    juce::Colour colours[kSlots];
     int ticks = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "bridge/AudioBridge.h"
 #include "bridge/SlotConventions.h"
+#include "bridge/TrackNames.h"
 #include "tests/formats/BridgePositions.h"
 #include "tests/formats/FormatDeliverables.h"
 #include "tests/formats/host/Lv2TestHost.h"
@@ -405,5 +406,38 @@ TEST (CrossFormatGroup, Vst3SendLv2SendAndClapSumFormOneGroup)
         EXPECT_LE (meterLoud.reductionDb(), 40.0);
         EXPECT_GE (meterQuiet.reductionDb(), 6.0);
         EXPECT_LE (meterQuiet.reductionDb(), 40.0);
+    }
+}
+
+// A VST3 host that passes the channel context (as Ardour's does): the Send's track name and
+// colour reach the bridge's name beside its slot, and so the Sum; a rename follows.
+TEST (Vst3Send, TakesItsTrackNameFromTheChannelContext)
+{
+    group::isolateUserSettings();
+    auto& module = vst3Module (kSend);
+    ASSERT_TRUE (module.ok()) << module.error;
+    Vst3Instance send (module);
+    ASSERT_TRUE (send.ok()) << send.error;
+
+    // JUCE hands the context to the processor on its message thread, which may be its own.
+    const auto published = [] (const std::string& wanted, uint32_t argb)
+    {
+        for (int waited = 0; waited < 3000; waited += 10)
+        {
+            for (int j = 0; j < audiobridge::kTrackNameSlots; ++j)
+                if (audiobridge::TrackName name; audiobridge::readTrackName (j, name) && name.text == wanted && name.argb == argb)
+                    return true;
+            juce::Thread::sleep (10);
+        }
+        return false;
+    };
+
+    struct Case { std::string name; uint32_t argb; };
+    for (const auto& c : { Case { "Snare", 0xff2080e0u }, Case { "Snare \xe2\x80\x93 Bottom \xe6\x97\xa5", 0xffe08020u },
+                           Case { std::string (200, 'x'), 0xff102030u } })
+    {
+        ASSERT_TRUE (send.setChannelContext (c.name, c.argb));
+        const auto expected = c.name.substr (0, 126);   // what 127 UTF-16 units carry
+        EXPECT_TRUE (published (expected, c.argb)) << c.name;
     }
 }

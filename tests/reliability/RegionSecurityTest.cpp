@@ -2,8 +2,9 @@
 // user's own processes may open it: a region someone else created is refused (another user
 // could pre-create it world-writable to listen in or inject gain), and our own region is
 // owner-only however it was left. The mapping is made once per process, so each case runs
-// in a fresh child.
+// in a fresh child. The track-name companion object follows the same rule.
 #include "bridge/AudioBridge.h"
+#include "bridge/TrackNames.h"
 
 #include <gtest/gtest.h>
 
@@ -96,4 +97,74 @@ INSTANTIATE_TEST_SUITE_P (Leftovers, RegionSecurity, ::testing::ValuesIn (kCases
                                   n += std::isalnum ((unsigned char) *p) ? *p : '_';
                               return n;
                           });
+struct CompanionLeftover
+{
+    const char* what;
+    bool ownedByOther;
+    mode_t mode;
+    off_t size;
+    bool expectUsed;
+};
+
+class CompanionSecurity : public ::testing::TestWithParam<CompanionLeftover>
+{
+};
+
+// Each case in a fresh child: the mapping is made once per process.
+TEST_P (CompanionSecurity, OnlyTheUsersOwnObjectCarriesNames)
+{
+    const auto& c = GetParam();
+    if (c.ownedByOther && ::geteuid() != 0)
+        GTEST_SKIP() << "making another user's object needs root";
+
+    const std::string regionName = "/zqr-test-names-sec-" + std::to_string (::getpid()) + "-" + std::to_string ((int) c.mode)
+                                 + "-" + std::to_string ((long) c.size) + (c.ownedByOther ? "-other" : "");
+    const std::string companion = regionName + ab::kTrackNamesSuffix;
+    ::shm_unlink (companion.c_str());
+    const int fd = ::shm_open (companion.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::ftruncate (fd, c.size), 0);
+    ASSERT_EQ (::fchmod (fd, c.mode), 0);
+    if (c.ownedByOther)
+        ASSERT_EQ (::fchown (fd, 65534, 65534), 0);
+    ::close (fd);
+
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ab::setRegionNameForTesting (regionName.c_str());
+        const int slot = ab::claimSlot (15);
+        if (slot < 0)
+            ::_exit (9);
+        const bool published = ab::publishTrackName (slot, "Overheads", 0);
+        ab::TrackName name;
+        const bool read = ab::readTrackName (slot, name) && name.text == "Overheads";
+        ab::releaseSlot (slot);
+        ::_exit (published == read ? (published ? 1 : 2) : 3);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), c.expectUsed ? 1 : 2) << c.what;
+
+    struct stat st {};
+    const int check = ::shm_open (companion.c_str(), O_RDONLY, 0);
+    ASSERT_GE (check, 0);
+    ASSERT_EQ (::fstat (check, &st), 0);
+    ::close (check);
+    if (c.ownedByOther)
+        EXPECT_EQ (st.st_uid, 65534u) << "another user's object is left alone";
+    else
+        EXPECT_EQ (st.st_mode & 0777, 0600u) << c.what;
+    ::shm_unlink (companion.c_str());
+    ::shm_unlink (regionName.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P (Leftovers, CompanionSecurity,
+                          ::testing::Values (CompanionLeftover { "own, world-writable", false, 0666, 0, true },
+                                             CompanionLeftover { "own, short", false, 0600, 16, true },
+                                             CompanionLeftover { "another user's, world-writable", true, 0666,
+                                                                 (off_t) ab::kTrackNamesBytes, false },
+                                             CompanionLeftover { "another user's, owner-only", true, 0600,
+                                                                 (off_t) ab::kTrackNamesBytes, false }));
 } // namespace

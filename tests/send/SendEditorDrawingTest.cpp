@@ -5,6 +5,7 @@
 #include "send/SendParameters.h"
 #include "support/EditorProbes.h"
 #include "support/TextAudit.h"
+#include "support/TrackNameCases.h"
 #include "ui/ZQRPalette.h"
 
 using namespace sendeditortest;
@@ -18,6 +19,48 @@ using SendDrawing = EditorFixture;
 
 const Published connected { busBits ({ 2 }), 3, true, 1, false, 4.0f, 6.5f, 3.2f, true, true };
 const Published stranded { busBits ({ 0, 5, 9, 12 }), 1, false, 0, false, 4.0f, 0.0f, 0.0f, false, false };
+
+// The host's name ends the status line, whole or shortened with an ellipsis, always after the
+// track's number; its colour marks the strip's left edge.
+TEST_F (SendDrawing, TheHostsTrackNameAndColourShowInTheStatusStrip)
+{
+    open();
+    setParam (sendparams::kBus, 2.0f);
+    publish (connected);
+    const auto number = "Send " + juce::String (processor.getSlot() + 1);
+    const auto trackColour = juce::Colour (0xff3c8cdc);
+
+    for (const float scale : { 1.0f, 0.5f })
+    {
+        editor->setUiScale (scale);
+        for (const auto& c : trackNameCases())
+        {
+            processor.updateTrackProperties ({ c.name, trackColour });
+            tick (nowMs += 70);
+            const auto r = renderAudited (*editor);
+            const zqrui::DrawnText* line = nullptr;
+            for (const auto& t : r.texts)
+                if (t.wanted.startsWith ("Connected to Sum on Bus 2"))
+                    line = &t;
+            ASSERT_NE (line, nullptr) << c.what;
+            const auto fit = textFitFailures (r);
+            EXPECT_TRUE (fit.isEmpty()) << c.what << " at " << scale << ":\n" << fit.joinIntoString ("\n");
+            EXPECT_TRUE (line->text.contains (number)) << c.what << ": " << line->text;
+            const auto shownName = line->text.fromLastOccurrenceOf (juce::String::fromUTF8 ("  \xc2\xb7  "), false, false);
+            EXPECT_TRUE (showsNameOrItsStart (shownName, c.name)) << c.what << " at " << scale;
+
+            const auto strip = editor->getRects().statusStrip;
+            EXPECT_GE (countNear (r.image, juce::Rectangle<int> (2, strip.getHeight() / 3).withCentre ({ strip.getX(), strip.getCentreY() }),
+                                  trackColour, 12), 2)
+                << c.what;
+        }
+    }
+
+    // A host that takes the name away again leaves the number alone.
+    processor.updateTrackProperties ({});
+    tick (nowMs += 70);
+    EXPECT_TRUE (editor->statusLineText().endsWith (number));
+}
 
 TEST_F (SendDrawing, DraggingEachKnobMovesItsOwnParameterOnly)
 {

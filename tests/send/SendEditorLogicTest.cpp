@@ -70,13 +70,15 @@ TEST (SendEditorLayout, SumChipsAreCentredInTheRow)
 
 TEST (SendStatusText, StatusLine)
 {
-    struct Case { bool present; int bus, index; juce::String expected; };
-    for (const auto& c : { Case { true, 2, 3, "Connected to Sum on Bus 2  " + dot + "  Send 3" },
-                           Case { true, 2, 0, "Connected to Sum on Bus 2" },
-                           Case { true, 15, 12, "Connected to Sum on Bus 15  " + dot + "  Send 12" },
-                           Case { false, 2, 3, "No Sum found on Bus 2." },
-                           Case { false, 0, 0, "No Sum found on Bus 0." } })
-        EXPECT_EQ (sendstatus::statusLine (c.present, c.bus, c.index), c.expected);
+    struct Case { bool present; int bus, number; juce::String name, expected; };
+    for (const auto& c : { Case { true, 2, 3, {}, "Connected to Sum on Bus 2  " + dot + "  Send 3" },
+                           Case { true, 2, 0, {}, "Connected to Sum on Bus 2" },
+                           Case { true, 15, 12, {}, "Connected to Sum on Bus 15  " + dot + "  Send 12" },
+                           Case { true, 2, 3, "Snare", "Connected to Sum on Bus 2  " + dot + "  Send 3  " + dot + "  Snare" },
+                           Case { true, 2, 0, "Snare", "Connected to Sum on Bus 2" },
+                           Case { false, 2, 3, "Snare", "No Sum found on Bus 2." },
+                           Case { false, 0, 0, {}, "No Sum found on Bus 0." } })
+        EXPECT_EQ (sendstatus::statusLine (c.present, c.bus, c.number, c.name), c.expected);
 }
 
 TEST (SendStatusText, ListedSumBusesAreTheFirstThreeAscending)

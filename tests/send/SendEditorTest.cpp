@@ -124,9 +124,12 @@ TEST_F (SendEditor, StatusStripTextsAndSumChips)
     open();
     editor->setUiScale (1.0f);
 
+    // The number is the track's on the Sum's tiles too: its slot's, whatever its position.
+    const auto number = juce::String (processor.getSlot() + 1);
+    ASSERT_GE (processor.getSlot(), 0);
     struct Case { int bus; Published published; juce::String text; std::vector<int> chips; };
     const std::vector<Case> cases {
-        { 2, { busBits ({ 2 }), 3 }, "Connected to Sum on Bus 2  " + dot + "  Send 3", {} },
+        { 2, { busBits ({ 2 }), 3 }, "Connected to Sum on Bus 2  " + dot + "  Send " + number, {} },
         { 2, { busBits ({ 2, 7 }), 0 }, "Connected to Sum on Bus 2", {} },
         { 2, { busBits ({ 0, 5, 9, 12 }), 1 }, "No Sum found on Bus 2.", { 0, 5, 9 } },
         { 4, { busBits ({ 11 }), 1 }, "No Sum found on Bus 4.", { 11 } },

@@ -1,5 +1,9 @@
 #include "SumEditorSupport.h"
 
+#include "bridge/AudioBridge.h"
+#include "bridge/TrackNames.h"
+#include "support/TextAudit.h"
+#include "support/TrackNameCases.h"
 #include "ui/ZQRPalette.h"
 
 using namespace sumeditortest;
@@ -184,4 +188,98 @@ TEST_F (PanelTest, OutputBarFollowsTheSendLevelAndIsEmptyAtTheFloor)
 
     setSends (1 << 0, { { 0, -10.0f } });
     EXPECT_GT (countOutBarPixels(), 1000);
+}
+
+namespace
+{
+// A Send's slot in this process, named as its host named it.
+struct NamedSlot
+{
+    NamedSlot() : slot (audiobridge::claimSlot (15)) {}
+    ~NamedSlot() { audiobridge::releaseSlot (slot); }
+    void name (const juce::String& text, juce::uint32 argb = 0)
+    {
+        ASSERT_TRUE (audiobridge::publishTrackName (slot, text.toStdString(), argb));
+    }
+    int slot;
+};
+
+const zqrui::DrawnText* titleOf (const zqrtest::AuditedRender& r, int slot)
+{
+    const auto plain = ZQRConnectionPanel::tileTitle (slot, {});
+    for (const auto& t : r.texts)
+        if (t.wanted == plain || t.wanted.startsWith (plain + "  "))
+            return &t;
+    return nullptr;
+}
+} // namespace
+
+TEST_F (PanelTest, TilesShowTheHostsTrackNamesShortenedToFitWithTheirColours)
+{
+    NamedSlot send;
+    ASSERT_GE (send.slot, 0);
+    const auto colour = juce::Colour (0xffdc3c8c);
+
+    for (const float scale : { 1.0f, 0.5f })
+    {
+        panel->scale = scale;
+        panel->setBounds (0, 0, juce::roundToInt (1564 * scale), juce::roundToInt (276 * scale));
+        for (const auto& c : zqrtest::trackNameCases())
+        {
+            send.name (c.name, colour.getARGB());
+            setSends (1 << send.slot);
+            panel->sample();
+            const auto r = zqrtest::renderAudited (*panel);
+            const auto fit = zqrtest::textFitFailures (r);
+            EXPECT_TRUE (fit.isEmpty()) << c.what << " at " << scale << ":\n" << fit.joinIntoString ("\n");
+
+            const auto* title = titleOf (r, send.slot);
+            ASSERT_NE (title, nullptr) << c.what;
+            const auto prefix = ZQRConnectionPanel::tileTitle (send.slot, "x").dropLastCharacters (1);
+            ASSERT_TRUE (title->text.startsWith (prefix)) << c.what << " at " << scale << ": " << title->text;
+            EXPECT_TRUE (zqrtest::showsNameOrItsStart (title->text.substring (prefix.length()), c.name))
+                << c.what << " at " << scale;
+            EXPECT_GE (zqrtest::countNear (r.image, { juce::roundToInt (6 * scale), 0, juce::jmax (2, juce::roundToInt (4 * scale)), r.image.getHeight() },
+                                           colour, 12),
+                       4)
+                << c.what << " colour bar";
+        }
+    }
+}
+
+TEST_F (PanelTest, ANameFollowsItsTrackAndGoesWithItsSlot)
+{
+    auto send = std::make_unique<NamedSlot>();
+    const int slot = send->slot;
+    ASSERT_GE (slot, 0);
+    setSends (1 << slot);
+
+    send->name ("Kick");
+    panel->sample();
+    EXPECT_EQ (panel->trackName (slot), "Kick");
+
+    // Renamed in the host: the next sample (a tenth of a second later) has it.
+    send->name ("Kick In");
+    panel->sample();
+    EXPECT_EQ (panel->trackName (slot), "Kick In");
+
+    // The Send leaves: its stale tile keeps the name it had.
+    setSends (0);
+    send.reset();
+    now += 2000.0;
+    const auto stale = panel->tiles();
+    ASSERT_EQ (stale.size(), 1u);
+    EXPECT_TRUE (stale[0].stale);
+    EXPECT_EQ (panel->trackName (slot), "Kick In");
+
+    // Another Send takes the slot without naming it: it shows its number, not the old name.
+    NamedSlot next;
+    ASSERT_EQ (next.slot, slot);
+    setSends (1 << slot);
+    panel->sample();
+    EXPECT_EQ (panel->trackName (slot), juce::String());
+    const auto r = zqrtest::renderAudited (*panel);
+    const auto* title = titleOf (r, slot);
+    ASSERT_NE (title, nullptr);
+    EXPECT_EQ (title->text, ZQRConnectionPanel::tileTitle (slot, {}));
 }

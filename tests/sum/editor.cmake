@@ -28,3 +28,10 @@ zqr_gtest(sum_editor_dialog_test
   LIBS zqr_sum_editor X11::X11
   LABELS sum gui
   WRAPPER ${ZQR_PRIVATE_SHM} xvfb-run -a -s "-noreset -screen 0 1920x1200x24")
+
+# A Send's number in its own editor and on every Sum's tile, for many slot layouts.
+zqr_gtest(track_numbers_test
+  SOURCES TrackNumbersTest.cpp SumTestRegion.cpp
+  LIBS zqr_sum_editor zqr_send_editor
+  LABELS sum send
+  WRAPPER ${ZQR_PRIVATE_SHM})

@@ -4,6 +4,7 @@
 // Sum slots at chosen slot numbers, and a play head the test sets block by block.
 
 #include "bridge/AudioBridge.h"
+#include "support/BridgeTestRegion.h"
 #include "bridge/SlotConventions.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +18,9 @@
 
 namespace sumtest
 {
-// Gives the test process its own region, unlinked when the tests end. Register it once
-// per executable with ::testing::AddGlobalTestEnvironment.
-class PrivateRegion : public ::testing::Environment
-{
-public:
-    explicit PrivateRegion (const char* tag) : name ("/zqr-test-" + std::string (tag) + "-" + std::to_string (::getpid()))
-    {
-        audiobridge::setRegionNameForTesting (name.c_str());
-    }
-    void TearDown() override { ::shm_unlink (name.c_str()); }
-
-private:
-    std::string name;
-};
+// Gives the test process its own region (and track-name object), removed when the tests end.
+// Register it once per executable with ::testing::AddGlobalTestEnvironment.
+using PrivateRegion = zqrtest::BridgeTestRegion;
 
 // A slot claimed at a chosen index and written by hand; released on destruction.
 class FakeSlot

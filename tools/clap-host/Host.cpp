@@ -1,5 +1,6 @@
 #include "tools/clap-host/Host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,18 @@ void Host::installExtensions()
     threadCheckExt.is_main_thread = [] (const clap_host_t*) { return std::this_thread::get_id() == mainThread.load(); };
     threadCheckExt.is_audio_thread = [] (const clap_host_t*) { return std::this_thread::get_id() == audioThread.load(); };
 
+    trackInfoExt.get = [] (const clap_host_t* h, clap_track_info_t* info)
+    {
+        const auto& t = self (h).trackInfo;
+        if (info == nullptr || ! t.answers)
+            return false;
+        *info = {};
+        info->flags = t.flags;
+        std::memcpy (info->name, t.nameBytes.data(), std::min (t.nameBytes.size(), sizeof (info->name)));
+        info->color = t.colour;
+        return true;
+    };
+
     logExt.log = [] (const clap_host_t* h, int32_t severity, const char* msg)
     {
         if (severity >= kLogWarning && logEnabled.load() && msg != nullptr)
@@ -127,6 +140,7 @@ const void* Host::extension (const char* id) const
     // Thread checks only mean something once the host has said which threads are which.
     if (std::strcmp (id, CLAP_EXT_THREAD_CHECK) == 0 && mainThread.load() != std::thread::id()) return &threadCheckExt;
     if (std::strcmp (id, kExtLog) == 0) return &logExt;
+    if (! options.trackInfoId.empty() && options.trackInfoId == id) return &trackInfoExt;
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <clap/ext/latency.h>
 #include <clap/ext/params.h>
 #include "plugin/clap/ClapExtensions.h" // fd support: not among the installed CLAP headers
+#include "plugin/clap/ClapTrackInfo.h"   // track-info: likewise
 #include <clap/ext/state.h>
 #include <clap/ext/thread-check.h>
 #include <clap/ext/timer-support.h>
@@ -28,6 +29,18 @@ struct HostOptions
     bool fds = true;
     bool acceptResize = true;
     bool gui = true;
+    // The id under which the track-info extension is offered; empty offers none.
+    std::string trackInfoId;
+};
+
+// What the host says about the track: the name is copied as raw bytes (at most the field's
+// size, terminated only when shorter), so tests can hand over anything a host might.
+struct TrackInfo
+{
+    bool answers = true;      // false: get() declines
+    uint64_t flags = 0;
+    std::string nameBytes;
+    clap_color_t colour {};
 };
 
 // The host side of one plug-in instance: the clap_host_t it receives, the host extensions it
@@ -63,6 +76,7 @@ public:
     static void setLogEnabled (bool enabled) noexcept;
 
     HostOptions options;
+    TrackInfo trackInfo;     // main thread; tell the plug-in with PluginInstance::trackInfoChanged
     std::atomic<int> restartRequests { 0 }, callbackRequests { 0 }, flushRequests { 0 },
                      latencyChanged { 0 }, rescans { 0 }, rescanFlags { 0 }, markDirty { 0 };
     std::map<clap_id, uint32_t> timers; // id -> period, main thread
@@ -93,6 +107,7 @@ private:
     clap_host_posix_fd_support_t fdExt {};
     clap_host_audio_ports_t portsExt {};
     clap_host_thread_check_t threadCheckExt {};
+    clap_host_track_info_t trackInfoExt {};
     struct LogExtension { void (CLAP_ABI* log) (const clap_host_t*, int32_t severity, const char* msg); } logExt {};
 };
 } // namespace claphost

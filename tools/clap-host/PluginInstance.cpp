@@ -176,3 +176,17 @@ uint32_t PluginInstance::latency() const
     return l != nullptr ? l->get (plugin) : 0;
 }
 } // namespace claphost
+
+namespace claphost
+{
+bool PluginInstance::trackInfoChanged() const
+{
+    for (const char* id : { CLAP_EXT_TRACK_INFO, CLAP_EXT_TRACK_INFO_COMPAT })
+        if (const auto* t = ext<clap_plugin_track_info_t> (id); t != nullptr && t->changed != nullptr)
+        {
+            t->changed (plugin);
+            return true;
+        }
+    return false;
+}
+} // namespace claphost

@@ -35,6 +35,10 @@ public:
         return static_cast<const T*> (plugin->get_extension (plugin, id));
     }
 
+    // Tells the plug-in that the host's track info changed (main thread); false when it
+    // does not take track info.
+    bool trackInfoChanged() const;
+
     // Parameters.
     const clap_plugin_params_t* params() const { return ext<clap_plugin_params_t> (CLAP_EXT_PARAMS); }
     std::vector<clap_param_info_t> paramInfos() const;

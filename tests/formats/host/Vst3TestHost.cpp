@@ -362,3 +362,44 @@ bool Vst3Instance::loadState (const std::vector<uint8_t>& bytes)
 
 void* Vst3Instance::editController() const { return impl->controller; }
 }
+
+namespace zqrtest
+{
+bool Vst3Instance::setChannelContext (const std::string& name, uint32_t argb)
+{
+    auto* listener = query<Vst::ChannelContext::IInfoListener> (impl->controller, Vst::ChannelContext::IInfoListener::iid);
+    if (listener == nullptr)
+        return false;
+
+    // UTF-8 to the SDK's UTF-16, as far as 127 units go.
+    Vst::String128 utf16 {};
+    int length = 0;
+    for (size_t i = 0; i < name.size() && length < 126;)
+    {
+        const auto c = (unsigned char) name[i];
+        const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
+        for (int k = 1; k <= extra && i + (size_t) k < name.size(); ++k)
+            cp = (cp << 6) | ((unsigned char) name[i + (size_t) k] & 0x3Fu);
+        i += (size_t) extra + 1;
+        if (cp >= 0x10000)
+        {
+            utf16[length++] = (Vst::TChar) (0xD800 + ((cp - 0x10000) >> 10));
+            utf16[length++] = (Vst::TChar) (0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+        else
+        {
+            utf16[length++] = (Vst::TChar) cp;
+        }
+    }
+
+    auto* list = new Vst::HostAttributeList();
+    list->setString (Vst::ChannelContext::kChannelNameKey, utf16);
+    list->setInt (Vst::ChannelContext::kChannelNameLengthKey, (int64) length);
+    list->setInt (Vst::ChannelContext::kChannelColorKey, (int64) argb);
+    const bool ok = listener->setChannelContextInfos (list) == kResultOk;
+    list->release();
+    listener->release();
+    return ok;
+}
+} // namespace zqrtest

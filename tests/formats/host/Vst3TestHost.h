@@ -72,6 +72,10 @@ namespace zqrtest
         bool saveState (std::vector<uint8_t>& bytes) const;
         bool loadState (const std::vector<uint8_t>& bytes);
 
+        // Tells the plug-in its channel's name (UTF-8) and ARGB colour through the
+        // channel-context interface, as DAWs do; false when its controller does not listen.
+        bool setChannelContext (const std::string& name, uint32_t argb);
+
         void* editController() const;   // Steinberg::Vst::IEditController*, for editor hosts
 
     private:

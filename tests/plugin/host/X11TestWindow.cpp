@@ -91,6 +91,12 @@ void X11TestWindow::resize (int width, int height)
     XSync (display, False);
 }
 
+void X11TestWindow::move (int x, int y)
+{
+    XMoveWindow (display, window, x, y);
+    XSync (display, False);
+}
+
 void X11TestWindow::sync() const
 {
     XSync (display, False);

@@ -20,6 +20,8 @@ namespace zqrtest
         bool ok() const { return display != nullptr && window != 0; }
 
         void resize (int width, int height);
+        // Windows side by side: pixels under another window cannot be read back.
+        void move (int x, int y);
         void sync() const;
 
         // The plug-in's own window (the first child of ours), 0 when there is none.
