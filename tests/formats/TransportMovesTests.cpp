@@ -33,6 +33,15 @@ constexpr int64_t kSecond = 48000;
 constexpr int64_t kLoudEnd = 8 * kSecond;
 constexpr int kWindow = 240; // 5 ms
 
+float songSample (int track, int64_t position)
+{
+    // In the loud part the first track drives the group and the second, below the threshold
+    // on its own, is pulled down with it: its reduction is the group's alone.
+    const double amplitude = position >= kLoudEnd ? 0.005 : (track == 0 ? 0.5 : 0.02);
+    const double hz = track == 0 ? 440.0 : 660.0;
+    return (float) (amplitude * std::sin (2.0 * M_PI * hz * (double) position / kRate));
+}
+
 // One instance of either plug-in in one format, processed as its host would; the Sum is
 // restored from a session that set threshold -30 dB and Cohesion 100 %.
 std::unique_ptr<HostedTrack> makeTrack (Format format, bool sum, int block)
