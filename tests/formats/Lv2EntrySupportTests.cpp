@@ -334,7 +334,8 @@ TEST (Lv2BlockLength, NominalBlockBelowTheMaximumBecomesTheClientsMaximum)
 
         LV2_Feature optionsFeature { LV2_OPTIONS__options, options.data() };
         LV2_Feature other { "urn:test:other", nullptr };
-        const LV2_Feature* hostFeatures[] = { &other, &optionsFeature, nullptr };
+        LV2_Feature bounded { LV2_BUF_SIZE__boundedBlockLength, nullptr }; // as Ardour gives it
+        const LV2_Feature* hostFeatures[] = { &other, &optionsFeature, &bounded, nullptr };
 
         const zqrformats::Lv2BlockLength length (hostFeatures, atoms.map());
         EXPECT_EQ (length.preparedBlock(), row.prepared);
@@ -342,7 +343,8 @@ TEST (Lv2BlockLength, NominalBlockBelowTheMaximumBecomesTheClientsMaximum)
         const auto* features = length.features();
         ASSERT_EQ (features[0], &other);
         ASSERT_NE (features[1], nullptr);
-        ASSERT_EQ (features[2], nullptr);
+        ASSERT_EQ (features[2], &bounded);
+        ASSERT_EQ (features[3], nullptr);
         if (row.prepared == 0)
         {
             EXPECT_EQ (features[1], &optionsFeature) << "the host's own options, untouched";

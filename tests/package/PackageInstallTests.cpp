@@ -45,6 +45,12 @@ const Plugin kPlugins[] = {
 
 const fs::path kWork = ZQR_PACKAGE_WORK_DIR;
 
+// The LV2 binary is named after its bundle folder (no spaces, as LV2 tools expect).
+std::string lv2Binary (const Plugin& p)
+{
+    return fs::path (p.lv2Bundle).stem().string() + ".so";
+}
+
 // Every regular file and link under a folder, relative to it.
 std::set<std::string> filesUnder (const fs::path& top)
 {
@@ -152,7 +158,7 @@ TEST_F (InstalledPackage, PutsEveryFormatWhereHostsLook)
     {
         const std::string lv2 = std::string ("lib/lv2/") + p.lv2Bundle + "/";
         for (auto& relative : { std::string ("lib/clap/") + p.clapFile,
-                                lv2 + "manifest.ttl", lv2 + "dsp.ttl", lv2 + "ui.ttl", lv2 + p.name + ".so",
+                                lv2 + "manifest.ttl", lv2 + "dsp.ttl", lv2 + "ui.ttl", lv2 + lv2Binary (p),
                                 std::string ("lib/vst3/") + p.vst3Bundle + "/Contents/" + arch + "/" + p.name + ".so" })
             EXPECT_TRUE (fs::is_regular_file (installed (relative))) << relative;
     }
@@ -268,6 +274,12 @@ TEST (UserInstall, InstallsIntoTheHomeAndUninstallRemovesOnlyItsOwn)
     fs::remove_all (home);
     fs::create_directories (home / ".clap");
     std::ofstream (home / ".clap" / "Someone Else.clap") << "not ours";
+    // What an earlier build installed under the LV2 folder names it used then.
+    for (auto* former : { "ZQR Send.lv2", "ZQR Sum.lv2" })
+    {
+        fs::create_directories (home / ".lv2" / former);
+        std::ofstream (home / ".lv2" / former / "manifest.ttl") << "same URI";
+    }
 
     const auto script = [&] (const char* action) {
         return runCommand ("HOME=" + shellQuote (home.string()) + " " + shellQuote (ZQR_CMAKE) + " -DACTION=" + action
@@ -276,9 +288,11 @@ TEST (UserInstall, InstallsIntoTheHomeAndUninstallRemovesOnlyItsOwn)
 
     const auto install = script ("install");
     ASSERT_EQ (install.exitCode, 0) << install.output;
+    for (auto* former : { "ZQR Send.lv2", "ZQR Sum.lv2" })
+        EXPECT_FALSE (fs::exists (home / ".lv2" / former)) << former << " left beside the renamed bundle";
     for (auto& p : kPlugins)
         for (auto& relative : { std::string (".clap/") + p.clapFile, std::string (".lv2/") + p.lv2Bundle + "/manifest.ttl",
-                                std::string (".lv2/") + p.lv2Bundle + "/" + p.name + ".so",
+                                std::string (".lv2/") + p.lv2Bundle + "/" + lv2Binary (p),
                                 std::string (".vst3/") + p.vst3Bundle + "/Contents/x86_64-linux/" + p.name + ".so" })
             EXPECT_TRUE (fs::is_regular_file (home / relative)) << relative;
     for (auto* relative : { ".local/bin/zqr-render", ".local/bin/zqr-bridge", ".local/share/man/man1/zqr-render.1.gz" })
