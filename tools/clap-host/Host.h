@@ -4,8 +4,7 @@
 #include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/params.h>
-#include "plugin/clap/ClapExtensions.h" // fd support: not among the installed CLAP headers
-#include "plugin/clap/ClapTrackInfo.h"   // track-info: likewise
+#include "plugin/clap/ClapExtensions.h" // fd support, track-info: not among the installed CLAP headers
 #include <clap/ext/state.h>
 #include <clap/ext/thread-check.h>
 #include <clap/ext/timer-support.h>
