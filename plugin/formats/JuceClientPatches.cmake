@@ -1,4 +1,4 @@
-# Seven changes to JUCE 7.0.5's plug-in clients, made on copies written at configure time.
+# Eight changes to JUCE 7.0.5's plug-in clients, made on copies written at configure time.
 # Configuring stops if JUCE's text ever differs from what is replaced here.
 
 function(zqr_replace_required text_var source old new)
@@ -93,6 +93,11 @@ function(zqr_write_patched_juce_clients modules_dir out_dir)
   zqr_replace_required(text ${source}
     "    X (LV2_MIDI__MidiEvent)\n    X (LV2_PATCH__Set)\n    X (LV2_STATE__StateChanged)\n"
     "    X (LV2_MIDI__MidiEvent)\n    X (LV2_PATCH__Set)\n    X (LV2_PATCH__Get)\n    X (LV2_ATOM__Object)\n    X (LV2_ATOM__Blank)\n    X (LV2_STATE__StateChanged)\n")
+  # 8. Hosts that set control ports only reach the parameters through ports of our entry
+  #    (Lv2ParameterPorts.h), which needs the instance's processor.
+  zqr_replace_required(text ${source}
+    "    void activate() {}\n"
+    "    void activate() {}\n\n    AudioProcessor& getProcessor() const noexcept { return *processor; }\n")
   string(REPLACE "#include \"JuceLV2Defines.h\"" "#include <JuceLV2Defines.h>" text "${text}")
   zqr_write_patched_copy(${source} ${out_dir}/juce_LV2_Client_patched.cpp "${text}")
 endfunction()

@@ -2,9 +2,10 @@
 // behind an entry that carries the host's transport position between the blocks the host
 // sends it on (see Lv2PositionCarry.h) and prepares the client for the host's nominal block
 // (see Lv2BlockLength.h), and again whenever the host changes its block length through the
-// options interface (see Lv2BlockOptions.h). The client and its message-thread header are this
-// build's copies (see JuceClientPatches.cmake). The bundle's TTL files are this build's own
-// (Lv2Turtle.h).
+// options interface (see Lv2BlockOptions.h); hosts that set control ports only reach every
+// parameter through ports of its own (see Lv2ParameterPorts.h). The client and its
+// message-thread header are this build's copies (see JuceClientPatches.cmake). The bundle's TTL
+// files are this build's own (Lv2Turtle.h).
 
 #define lv2_descriptor juceClientLv2Descriptor
 #include <juce_LV2_Client_patched.cpp>
@@ -15,6 +16,7 @@
 #include "plugin/formats/Lv2BlockSplitter.h"
 #include "plugin/formats/Lv2FallbackUridMap.h"
 #include "plugin/formats/Lv2InstanceTable.h"
+#include "plugin/formats/Lv2ParameterPorts.h"
 #include "plugin/formats/Lv2PositionCarry.h"
 #include "plugin/formats/Lv2Turtle.h"
 
@@ -29,6 +31,7 @@ struct InstanceExtras
 {
     zqrformats::Lv2PositionCarry carry;
     zqrformats::Lv2BlockOptions blockOptions;
+    zqrformats::Lv2ParameterPorts parameterPorts;
     const LV2_Atom_Sequence* hostInput = nullptr;
     std::unique_ptr<zqrformats::Lv2BlockSplitter> splitter;   // whenever the prepared block is known
     // Where the client writes while the host leaves the output port unconnected (hosts with
@@ -73,7 +76,10 @@ LV2_Handle instantiate (const LV2_Descriptor* d, double rate, const char* bundle
     auto handle = clientDescriptor().instantiate (d, rate, bundle, blockLength.features());
     if (handle == nullptr)
         return nullptr;
-    auto extras = std::make_unique<InstanceExtras> (InstanceExtras { { *map, kSequenceBytes }, blockOptions, nullptr, nullptr });
+    auto& processor = static_cast<juce::lv2_client::LV2PluginInstance*> (handle)->getProcessor();
+    const auto firstParameterPort = portIndex (juce::lv2_client::PortKind::enabledInput) + 1;
+    auto extras = std::make_unique<InstanceExtras> (InstanceExtras { { *map, kSequenceBytes }, blockOptions,
+                                                                     { processor, firstParameterPort }, nullptr, nullptr });
     // Made whenever the prepared block is known, so that a later, shorter block length splits too.
     const uint32_t prepared = blockLength.preparedBlock() > 0 ? blockLength.preparedBlock() : blockOptions.clientBlock();
     if (prepared > 0)
@@ -91,6 +97,8 @@ void connectPort (LV2_Handle handle, uint32_t port, void* data)
     using juce::lv2_client::PortKind;
     if (auto* extras = instances().find (handle))
     {
+        if (extras->parameterPorts.connect (port, data))
+            return;   // ours alone: JUCE's client knows only its own ports
         if (port == portIndex (PortKind::seqInput))
             extras->hostInput = static_cast<const LV2_Atom_Sequence*> (data);
         if (extras->splitter != nullptr)
@@ -125,6 +133,7 @@ void run (LV2_Handle handle, uint32_t frames)
         clientDescriptor().run (handle, frames);
         return;
     }
+    extras->parameterPorts.applyMoved (static_cast<juce::lv2_client::LV2PluginInstance*> (handle)->getProcessor());
     if (extras->splitter == nullptr || frames <= extras->splitter->piece())
     {
         runPiece (handle, *extras, extras->carry.sequenceForBlock (extras->hostInput), frames);

@@ -105,33 +105,57 @@ juce::String lv2UnitFor (const juce::AudioProcessorParameter& p)
     return {};
 }
 
-juce::String parameterTtl (const juce::AudioProcessorParameter& p, const Lv2TurtleInfo& info)
+// What a parameter's property and its control port both say: plain range, default, unit and
+// named steps. `indent` starts each line.
+juce::String valueDescriptionTtl (const juce::AudioProcessorParameter& p, const juce::String& indent)
 {
     const auto range = plainRange (p);
+    juce::String os;
+    os << indent << "lv2:default " << number (lv2PortDefault (p)) << " ;\n"
+       << indent << "lv2:minimum " << number (range.getStart()) << " ;\n"
+       << indent << "lv2:maximum " << number (range.getEnd());
+    if (const auto unit = lv2UnitFor (p); unit.isNotEmpty())
+        os << " ;\n" << indent << "units:unit units:" << unit;
+    if (hasNamedSteps (p))
+    {
+        // Plain values, as the host sends them in patch:Set, so a menu stores what it shows.
+        os << " ;\n" << indent << "lv2:scalePoint ";
+        const int last = p.getNumSteps() - 1;
+        for (int i = 0; i <= last; ++i)
+        {
+            const float normalised = (float) i / (float) last;
+            os << (i != 0 ? " , " : "") << "[\n" << indent << "\trdfs:label " << quoted (p.getText (normalised, 1024))
+               << " ;\n" << indent << "\trdf:value " << number (plainValue (p, normalised)) << "\n" << indent << "]";
+        }
+    }
+    return os;
+}
+
+juce::String parameterTtl (const juce::AudioProcessorParameter& p, const Lv2TurtleInfo& info)
+{
     juce::String os;
     os << "plug:" << info.parameterIri (p) << "\n\ta lv2:Parameter ;\n"
        << "\trdfs:label " << quoted (p.getName (1024)) << " ;\n"
        // The name generic hosts set it by (jalv -c threshold=-30), as ports are named.
        << "\tlv2:symbol " << quoted (info.parameterIri (p)) << " ;\n"
        << "\trdfs:range atom:Float ;\n"
-       << "\tlv2:default " << number (plainValue (p, p.getDefaultValue())) << " ;\n"
-       << "\tlv2:minimum " << number (range.getStart()) << " ;\n"
-       << "\tlv2:maximum " << number (range.getEnd());
-    if (const auto unit = lv2UnitFor (p); unit.isNotEmpty())
-        os << " ;\n\tunits:unit units:" << unit;
-    if (hasNamedSteps (p))
-    {
-        // Plain values, as the host sends them in patch:Set, so a menu stores what it shows.
-        os << " ;\n\tlv2:scalePoint ";
-        const int last = p.getNumSteps() - 1;
-        for (int i = 0; i <= last; ++i)
-        {
-            const float normalised = (float) i / (float) last;
-            os << (i != 0 ? " , " : "") << "[\n\t\trdfs:label " << quoted (p.getText (normalised, 1024))
-               << " ;\n\t\trdf:value " << number (plainValue (p, normalised)) << "\n\t]";
-        }
-    }
-    os << " .\n\n";
+       << valueDescriptionTtl (p, "\t") << " .\n\n";
+    return os;
+}
+
+// The parameter's own control port, for hosts that set ports only. Hidden from hosts that
+// show the property (Ardour names such ports "hidden"), and never automated there, so a
+// parameter appears once and a host's automation of the property is never fought by the port.
+juce::String parameterPortTtl (const juce::AudioProcessorParameter& p, const Lv2TurtleInfo& info, int index)
+{
+    juce::String os;
+    os << "\t] , [\n"
+       << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+       << "\t\tlv2:index " << index << " ;\n"
+       << "\t\tlv2:symbol " << quoted (info.parameterIri (p)) << " ;\n"
+       << "\t\tlv2:name " << quoted (p.getName (1024)) << " ;\n"
+       << "\t\tlv2:portProperty lv2:connectionOptional , pprop:notOnGUI , pprop:notAutomatic ;\n"
+       << valueDescriptionTtl (p, "\t\t") << " ;\n";
     return os;
 }
 
@@ -223,8 +247,11 @@ juce::String dspTtl (const juce::AudioProcessor& processor, const Lv2TurtleInfo&
        << "\t\ta lv2:InputPort , lv2:ControlPort ;\n\t\tlv2:designation lv2:enabled ;\n"
        << "\t\tlv2:symbol \"enabled\" ;\n\t\tlv2:name \"Enabled\" ;\n"
        << "\t\tlv2:default 1.0 ;\n\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n\t\tlv2:index " << (seqIn + 4) << " ;\n"
-       << "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n"
-       << "\t] ;\n"
+       << "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;\n";
+    // After JUCE's own ports, whose indices sessions and hosts already know.
+    for (int i = 0; i < params.size(); ++i)
+        os << parameterPortTtl (*params[i], info, seqIn + 5 + i);
+    os << "\t] ;\n"
        << "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength .\n";
     return os;
 }
@@ -241,6 +268,12 @@ juce::String uiTtl (const Lv2TurtleInfo& info, bool resizable)
     return os;
 }
 } // namespace
+
+float lv2PortDefault (const juce::AudioProcessorParameter& p)
+{
+    // The decimal the TTL states, so the port's first value compares equal to it.
+    return number (plainValue (p, p.getDefaultValue())).getFloatValue();
+}
 
 juce::Result writeLv2Turtle (juce::AudioProcessor& processor, const Lv2TurtleInfo& info, const juce::File& bundle)
 {

@@ -17,9 +17,13 @@ struct Lv2TurtleInfo
     std::function<juce::String (const juce::AudioProcessorParameter&)> parameterIri;   // relative to "uri:"
 };
 
+// The default a parameter's control port declares, as a host reads it back from the TTL.
+float lv2PortDefault (const juce::AudioProcessorParameter&);
+
 // Writes manifest.ttl, dsp.ttl and ui.ttl beside the library: the ports and parameters JUCE's
 // client serves, described so that lv2_validate finds nothing and generic hosts can offer every
 // parameter (plain-value scale points, units, a plug-in class, nothing required that a host may
-// lack). Runs once, in the build's TTL step.
+// lack), and one input control port per parameter after JUCE's own ports (Lv2ParameterPorts.h).
+// Runs once, in the build's TTL step.
 juce::Result writeLv2Turtle (juce::AudioProcessor& processor, const Lv2TurtleInfo& info, const juce::File& bundle);
 } // namespace zqrformats
