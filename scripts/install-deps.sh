@@ -18,8 +18,9 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils qtractor imagemagick
   # the LV2 bundles through Debian's LV2 tools: lv2_validate (and its schemas), sord_validate,
-  # lv2apply, lv2file and lv2bench; jalv for trying them by hand
-  lv2-dev sordi lilv-utils jalv lv2file
+  # lv2apply, lv2file and lv2bench; jalv on JACK's dummy driver (jackd2: jackd, jack_wait,
+  # jack_transport)
+  lv2-dev sordi lilv-utils jalv lv2file jackd2
   # the headless DAW session test of the LV2 and VST3 bundles (ardour7-lua)
   ardour
   # the session benchmark's baseline: a plain stereo compressor CLAP

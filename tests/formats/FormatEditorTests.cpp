@@ -1,7 +1,10 @@
 // The LV2 and VST3 editors of both plug-ins, embedded the way hosts of each format do it,
 // under Xvfb: the editor reports its size, shows itself in the host's window with its
 // backplate painted, goes away cleanly and opens again at the interface scale the user chose.
+// The VST3 Sum's header keeps its resting summary when the host writes every value back after
+// restoring a state, and still shows a real knob change.
 
+#include "sum/editor/SumEditorLayout.h"
 #include "ui/artwork/BinaryData.h"
 #include "tests/formats/host/Lv2UiTestHost.h"
 #include "tests/formats/host/Vst3EditorHost.h"
@@ -204,3 +207,118 @@ TEST_P (FormatEditor, ShowsTheBackplateClosesAndReopensAtTheChosenScale)
 
 INSTANTIATE_TEST_SUITE_P (Editors, FormatEditor, ::testing::ValuesIn (kCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+// Share of pixels that differ between two captures of the same area.
+double differingShare (const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 1.0;
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); i += 3)
+        differing += (std::abs (a[i] - b[i]) + std::abs (a[i + 1] - b[i + 1]) + std::abs (a[i + 2] - b[i + 2]) > 24) ? 1 : 0;
+    return (double) differing / (double) (a.size() / 3);
+}
+
+// The Sum editor embedded through the VST3 host interface, its header readout read back as pixels.
+struct Vst3SumEditor
+{
+    X11TestWindow& parent;
+    Vst3EditorHost view;
+    int width = 0, height = 0;
+
+    Vst3SumEditor (X11TestWindow& p, Vst3Instance& instance) : parent (p), view (instance)
+    {
+        if (! view.ok() || ! view.size (width, height))
+            return;
+        parent.resize (width, height);
+        view.onResize = [this] (int w, int h) { parent.resize (w, h); };
+        view.attach (parent.window);
+    }
+
+    // The readout's pixels once the editor has settled.
+    std::vector<unsigned char> header (const std::string& shot)
+    {
+        view.runLoop (400);
+        const auto window = parent.pluginWindow();
+        std::vector<unsigned char> rgb, area;
+        int w = 0, h = 0, colours = 0;
+        if (window == 0 || ! parent.capture (window, rgb, w, h))
+            return area;
+        parent.screenshot (window, outputDir() + "/" + shot + ".png", colours);
+        const auto r = zqrui::toPixels (sumlayout::kReadoutArea, (double) w / sumlayout::kDesignWidth);
+        for (int y = r.getY(); y < r.getBottom() && y < h; ++y)
+            for (int x = r.getX(); x < r.getRight() && x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    area.push_back (rgb[((size_t) y * (size_t) w + (size_t) x) * 3 + (size_t) c]);
+        return area;
+    }
+};
+} // namespace
+
+// Hosts write every parameter back after restoring a session while the Sum's editor is open
+// (through the edit controller and in the next blocks, the values they keep with the session, a
+// hair off after their own round trip). Those writes only repeat the restore: the header shows
+// the resting summary, as the editor opened after restoring the session does. A different value
+// afterwards is a knob change and shows its readout.
+TEST (Vst3SumEditorHeader, HostWritesAfterARestoreKeepTheSummary)
+{
+    group::isolateUserSettings();
+    X11TestWindow parent (100, 100);   // first: installs the X error handler before JUCE connects
+    ASSERT_TRUE (parent.ok()) << "no X display (run under Xvfb)";
+    auto& module = vst3Module (ZQR_SUM_VST3);
+    ASSERT_TRUE (module.ok()) << module.error;
+    Vst3Instance sum (module);
+    ASSERT_TRUE (sum.ok()) << sum.error;
+    ASSERT_TRUE (sum.activate (48000.0, 256));
+
+    std::vector<float> silence (256, 0.0f), left (256), right (256);
+    const float* in[] = { silence.data(), silence.data() };
+    float* out[] = { left.data(), right.data() };
+    int64_t position = 0;
+    // A host's write of one value, through the controller and the processor as hosts do.
+    const auto hostWrites = [&] (uint32_t id, double normalized)
+    {
+        sum.setControllerValue (id, normalized);
+        ASSERT_TRUE (sum.process (in, out, 256, position, false, { { id, normalized } }));
+        position += 256;
+    };
+
+    const auto ratio = sum.idOf ("Ratio"), link = sum.idOf ("LR Link");
+    ASSERT_NE (ratio, UINT32_MAX);
+    ASSERT_NE (link, UINT32_MAX);
+    hostWrites (ratio, 0.3);
+    hostWrites (link, 0.4);
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE (sum.saveState (saved));
+    std::vector<std::pair<uint32_t, double>> savedValues;   // what the host keeps with its session
+    for (const auto& p : sum.params())
+        savedValues.emplace_back (p.id, sum.normalized (p.id));
+    ASSERT_NEAR (sum.normalized (link), 0.4, 1.0e-6);
+    hostWrites (link, 0.7);
+    ASSERT_TRUE (sum.loadState (saved));   // the session opens
+
+    Vst3SumEditor editor (parent, sum);
+    ASSERT_TRUE (editor.view.ok());
+    const auto summary = editor.header ("vst3-sum-header-summary");   // the resting header after it
+    ASSERT_FALSE (summary.empty());
+
+    // Knob changes the restore then undoes while the editor stays open; the last one reads
+    // "STEREOLINK 40 %", the readout an editor that took the session's values as knob moves shows.
+    hostWrites (ratio, 0.5);
+    hostWrites (link, 0.7);
+    hostWrites (link, 0.4);
+    EXPECT_GT (differingShare (editor.header ("vst3-sum-header-knob"), summary), 0.02)
+        << "the header after the session opened was a knob readout, or a knob change did not show";
+
+    ASSERT_TRUE (sum.loadState (saved));
+    for (const auto& [id, value] : savedValues)
+        hostWrites (id, std::min (1.0, value + 1.0e-7));
+    EXPECT_LT (differingShare (editor.header ("vst3-sum-header-after-restore"), summary), 0.005)
+        << "the restore and the host's writes after it replaced the summary";
+
+    hostWrites (link, 0.55);
+    EXPECT_GT (differingShare (editor.header ("vst3-sum-header-knob-after-restore"), summary), 0.02)
+        << "a real change after the restore did not show in the header";
+}

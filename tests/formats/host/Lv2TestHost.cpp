@@ -157,6 +157,16 @@ Lv2Instance::~Lv2Instance()
     // The library stays mapped: JUCE's process-wide objects live in it until exit.
 }
 
+bool Lv2Instance::connectParameterPort (const std::string& id, float* value)
+{
+    std::smatch m;
+    if (handle == nullptr
+        || ! std::regex_search (impl->bundle.dsp, m, std::regex ("lv2:index (\\d+) ;\\s*lv2:symbol \"" + id + "\" ;")))
+        return false;
+    impl->descriptor->connect_port (handle, (uint32_t) std::stoul (m[1]), value);
+    return true;
+}
+
 std::string Lv2Instance::uri() const { return impl->descriptor != nullptr ? impl->descriptor->URI : ""; }
 
 uint32_t Lv2Instance::map (const std::string& uri) { return impl->mapFeature.map (impl->mapFeature.handle, uri.c_str()); }

@@ -58,6 +58,10 @@ namespace zqrtest
         // What the options interface says the block lengths are (0: not answered).
         std::pair<int32_t, int32_t> blockLength();
 
+        // Connects the control port the bundle declares for parameter `id` to `value`, which
+        // the host owns from then on; false when there is no such port.
+        bool connectParameterPort (const std::string& id, float* value);
+
         // Asks for every parameter's value (patch:Get) with the next block.
         void askForAllValues() { pendingGet = true; }
 

@@ -265,6 +265,11 @@ std::string Vst3Instance::text (uint32_t id, double normalized) const
 
 double Vst3Instance::normalized (uint32_t id) const { return impl->controller->getParamNormalized (id); }
 
+bool Vst3Instance::setControllerValue (uint32_t id, double normalized)
+{
+    return impl->controller->setParamNormalized (id, normalized) == kResultOk;
+}
+
 bool Vst3Instance::activate (double sampleRate, int32_t maxBlock, bool startProcessing)
 {
     impl->rate = sampleRate;

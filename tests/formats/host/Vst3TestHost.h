@@ -69,6 +69,10 @@ namespace zqrtest
         // One stereo block with no process context at all: a host without a transport.
         bool processWithoutContext (const float* const* in, float* const* out, int32_t frames);
 
+        // A host's own write of a parameter's value through the edit controller (as hosts write
+        // every parameter back after restoring a session); false when the controller refuses it.
+        bool setControllerValue (uint32_t id, double normalized);
+
         bool saveState (std::vector<uint8_t>& bytes) const;
         bool loadState (const std::vector<uint8_t>& bytes);
 
