@@ -242,12 +242,13 @@ TEST_P (Lv2Tools, JalvConsoleSetsParametersThroughTheirPorts)
     ASSERT_TRUE (runTool ({ "jack_wait", "-w", "-t", "10" }, 15000).finished);
 
     // The console reads its commands from stdin and ends with it; the transport rolls meanwhile.
+    // Every program here is bounded by `timeout`, so a hang fails the case instead of stalling it.
     const bool send = juce::String (b.name) == "Send";
     const juce::String commands = juce::String (b.param) + " = " + juce::String (b.value) + "\nbus = 3\n";
     juce::ChildProcess jalv;
-    ASSERT_TRUE (jalv.start (juce::StringArray { "sh", "-c", "(printf '" + commands + "'; sleep 3) | jalv " + b.uri },
+    ASSERT_TRUE (jalv.start (juce::StringArray { "sh", "-c", "(printf '" + commands + "'; sleep 3) | timeout 20 jalv " + b.uri },
                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    runTool ({ "sh", "-c", "sleep 1; echo play | jack_transport" }, 10000);
+    runTool ({ "sh", "-c", "sleep 1; echo play | timeout 10 jack_transport" }, 15000);
 
     juce::var slot;
     for (int waited = 0; waited < 8000; waited += 250)
@@ -260,8 +261,8 @@ TEST_P (Lv2Tools, JalvConsoleSetsParametersThroughTheirPorts)
     EXPECT_EQ ((int) slot["bus"], 3) << juce::JSON::toString (slot);
     if (! send)
         EXPECT_NEAR ((double) slot["sum"]["thresholdDb"], b.value, 0.01) << juce::JSON::toString (slot);
+    EXPECT_TRUE (jalv.waitForProcessToFinish (kWatchdogMs));
     const auto output = jalv.readAllProcessOutput();
-    EXPECT_TRUE (jalv.waitForProcessToFinish (kWatchdogMs)) << output;
     EXPECT_FALSE (output.contains ("no control named")) << output;
 }
 
