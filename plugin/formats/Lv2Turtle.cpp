@@ -136,7 +136,7 @@ juce::String parameterTtl (const juce::AudioProcessorParameter& p, const Lv2Turt
     juce::String os;
     os << "plug:" << info.parameterIri (p) << "\n\ta lv2:Parameter ;\n"
        << "\trdfs:label " << quoted (p.getName (1024)) << " ;\n"
-       // The name generic hosts set it by (jalv -c threshold=-30), as ports are named.
+       // Its name in generic hosts' control lists (jalv's), the same as its port's symbol.
        << "\tlv2:symbol " << quoted (info.parameterIri (p)) << " ;\n"
        << "\trdfs:range atom:Float ;\n"
        << valueDescriptionTtl (p, "\t") << " .\n\n";
