@@ -1,7 +1,7 @@
 #pragma once
 
-// The URID map (and unmap) the LV2 test hosts give plug-ins. The features point at this
-// object, so it must not move while a plug-in holds them.
+// The URID map (and unmap) the LV2 hosts of the tests and of the session benchmark give
+// plug-ins. The features point at this object, so it must not move while a plug-in holds them.
 
 #include <lv2/urid/urid.h>
 
