@@ -103,7 +103,7 @@ BenchOptions parseBenchOptions (int argc, char** argv)
 void printBenchUsage()
 {
     std::printf (
-        "zqr_session_bench [--formats clap,lv2,vst3] [--blocks 32,64,256] [--seconds 4] [--repeats 3]\n"
+        "zqr_session_bench [--formats clap,lv2,vst3] [--blocks 32,64,256] [--seconds 2] [--repeats 9]\n"
         "                  [--plugins DIR] [--baseline CLAP] [--lv2-baseline BUNDLE] [--vst3-baseline BUNDLE]\n"
         "                  [--dump DIR | --compare DIR] [--check-seconds 2]\n"
         "  --plugins DIR   another build's plug-ins: \"ZQR Send.clap\", \"ZQR Sum.clap\" and the LV2 and VST3\n"

@@ -17,8 +17,10 @@ struct BenchOptions
 {
     std::vector<uint32_t> blocks { 32, 64, 256 };
     std::vector<FormatPaths> formats;   // in the order they are reported
-    double seconds = 4.0;
-    int repeats = 3;
+    // Many short stretches in turn: on a shared machine the medians follow its load better
+    // than a few long ones.
+    double seconds = 2.0;
+    int repeats = 9;
     std::string dumpDir, compareDir;    // the output check instead of timing when either is set
     double checkSeconds = 2.0;
     bool help = false;

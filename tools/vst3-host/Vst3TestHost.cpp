@@ -54,8 +54,20 @@ int toUtf16 (const std::string& text, Vst::String128& utf16)
     return length;
 }
 
+// The host's objects here live on the stack or inside their owner: no reference counting and
+// no other interfaces.
+template <typename Interface>
+class HostObject : public Interface
+{
+public:
+    virtual ~HostObject() = default;
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
 // One value per parameter at sample 0: all the queue a block here needs.
-class OneValueQueue : public Vst::IParamValueQueue
+class OneValueQueue : public HostObject<Vst::IParamValueQueue>
 {
 public:
     OneValueQueue (Vst::ParamID idIn, Vst::ParamValue v) : id (idIn), value (v) {}
@@ -71,16 +83,13 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
 private:
     Vst::ParamID id;
     Vst::ParamValue value;
 };
 
-class Changes : public Vst::IParameterChanges
+class Changes : public HostObject<Vst::IParameterChanges>
 {
 public:
     virtual ~Changes() = default;
@@ -91,14 +100,11 @@ public:
         return index >= 0 && index < (int32) queues.size() ? &queues[(size_t) index] : nullptr;
     }
     Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 };
 
 // What the host hands for the plug-in's own parameter changes: takes every point and keeps
 // none. Hosts always hand one; some plug-ins complain on every block without it.
-class DiscardingQueue : public Vst::IParamValueQueue
+class DiscardingQueue : public HostObject<Vst::IParamValueQueue>
 {
 public:
     virtual ~DiscardingQueue() = default;
@@ -111,12 +117,9 @@ public:
         index = 0;
         return kResultOk;
     }
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 };
 
-class DiscardingChanges : public Vst::IParameterChanges
+class DiscardingChanges : public HostObject<Vst::IParameterChanges>
 {
 public:
     virtual ~DiscardingChanges() = default;
@@ -128,9 +131,6 @@ public:
         index = 0;
         return &queue;
     }
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
 private:
     DiscardingQueue queue;
