@@ -13,6 +13,17 @@ const Measurement* find (const std::vector<Measurement>& rows, BenchFormat f, ui
     return nullptr;
 }
 
+// ZQR's cost per instance in this row's format over its cost in the CLAP build at the same
+// block, each taken against the ZamCompX2 CLAP session measured in turn with it; 0 when
+// there is no such figure.
+double againstClap (const std::vector<Measurement>& rows, const Measurement& r)
+{
+    const auto* clap = find (rows, BenchFormat::clap, r.block);
+    if (r.format == BenchFormat::clap || clap == nullptr || ! r.haveReference || ! clap->haveReference)
+        return 0;
+    return (r.zqr.perInstance / r.reference.perInstance) / (clap->zqr.perInstance / clap->reference.perInstance);
+}
+
 void printRatio (double q)
 {
     if (q > 0)
@@ -38,10 +49,8 @@ void printTable (const FormatPaths& paths, const std::vector<Measurement>& rows)
             std::printf (" %8s %9s |", "-", "-");
         printRatio (r.haveBase ? r.zqr.perInstance / r.base.perInstance : 0);
         std::printf (" |");
-        const auto* clap = find (rows, BenchFormat::clap, r.block);
-        const bool other = clap != nullptr && r.format != BenchFormat::clap;
-        printRatio (other ? r.zqr.perInstance / clap->zqr.perInstance : 0);
-        printRatio (other && r.haveBase && clap->haveBase ? r.base.perInstance / clap->base.perInstance : 0);
+        printRatio (againstClap (rows, r));
+        printRatio (r.format != BenchFormat::clap && r.haveBase && r.haveReference ? r.base.perInstance / r.reference.perInstance : 0);
         std::printf ("\n");
     }
 }
@@ -86,10 +95,9 @@ void printTargets (const std::vector<FormatPaths>& formats, const std::vector<Me
         for (const uint32_t block : { 64u, 256u })
         {
             const auto* r = find (rows, paths.format, block);
-            const auto* clap = find (rows, BenchFormat::clap, block);
-            if (r == nullptr || clap == nullptr)
+            const double q = r != nullptr ? againstClap (rows, *r) : 0;
+            if (q <= 0)
                 continue;
-            const double q = r->zqr.perInstance / clap->zqr.perInstance;
             char what[96];
             std::snprintf (what, sizeof (what), "%s per instance / CLAP at block %u <= 1.10", formatName (paths.format), block);
             target (what, q, q <= 1.10, " x");

@@ -13,13 +13,16 @@ struct SessionFigures
     double send = 0, sum = 0; // ns per frame of the average Send and of the Sum (medians of their calls)
 };
 
-// One format at one block size: ZQR and, when it loaded, that format's baseline.
+// One format at one block size: ZQR and, when they loaded, that format's baseline and the
+// CLAP baseline measured in turn with them as the reference that carries the comparison
+// between formats (measured apart, the formats would also compare the machine's load at two
+// moments; for the CLAP format the reference is its baseline).
 struct Measurement
 {
     BenchFormat format;
     uint32_t block = 0;
-    SessionFigures zqr, base;
-    bool haveBase = false;
+    SessionFigures zqr, base, reference;
+    bool haveBase = false, haveReference = false;
 };
 
 // A table per format (ZQR and its baseline per block, each against the CLAP build), then the

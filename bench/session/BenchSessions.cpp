@@ -31,7 +31,7 @@ std::vector<SessionRig::Role> zqrSession (LoadedFormat& format)
              { format.send.get(), kBenchSends, {} } };
 }
 
-std::vector<SessionRig::Role> baselineSession (LoadedFormat& format)
+std::vector<SessionRig::Role> baselineSession (BenchPluginFile& baseline)
 {
-    return { { format.base.get(), kBenchSends + 1, { { "Threshold", -30.0 }, { "Ratio", 4.0 } } } };
+    return { { &baseline, kBenchSends + 1, { { "Threshold", -30.0 }, { "Ratio", 4.0 } } } };
 }

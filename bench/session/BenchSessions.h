@@ -26,4 +26,4 @@ std::unique_ptr<LoadedFormat> loadFormat (const FormatPaths& paths);
 
 // Roles in creation order: the Sum first, then the Sends.
 std::vector<SessionRig::Role> zqrSession (LoadedFormat& format);
-std::vector<SessionRig::Role> baselineSession (LoadedFormat& format);
+std::vector<SessionRig::Role> baselineSession (BenchPluginFile& baseline);

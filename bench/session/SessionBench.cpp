@@ -6,7 +6,9 @@
 // shared machine's preemption does not count) and the cost per instance and frame, medians of
 // several stretches that alternate ZQR and the baseline; the Send's and the Sum's own figures
 // are the medians of their calls. Formats are measured block by block, one after the other
-// (ZQR instances of two formats would meet in one bridge region).
+// (ZQR instances of two formats would meet in one bridge region); so that a change of the
+// machine's load between them does not count, LV2 and VST3 are compared with CLAP through
+// the ZamCompX2 CLAP session, measured in turn with each format's sessions.
 //
 //   zqr_session_bench --help
 #include "bench/session/BenchOptions.h"
@@ -65,46 +67,57 @@ SessionFigures medians (const std::vector<SessionFigures>& runs)
     return { median (rtf), median (perInstance), median (send), median (sum) };
 }
 
-// One format at one block: both sessions built, warmed up, then measured stretch by stretch
-// in turn. Returns false (with a message) when ZQR's session cannot be built.
-bool measure (LoadedFormat& format, uint32_t block, const BenchOptions& options, Measurement& row)
+// A baseline session, or nullptr (with a message) when there is no such file or it fails.
+std::unique_ptr<SessionRig> baselineRig (BenchPluginFile* file, uint32_t block, const char* what)
 {
+    if (file == nullptr)
+        return nullptr;
+    auto rig = std::make_unique<SessionRig> (baselineSession (*file), kBenchRate, block, kBenchShuffleSeed);
+    if (rig->ok())
+        return rig;
+    std::fprintf (stderr, "%s baseline: %s\n", what, rig->getError().c_str());
+    return nullptr;
+}
+
+// One format at one block: ZQR's session, the format's baseline and (for LV2 and VST3) the
+// CLAP baseline as the reference, built, warmed up, then measured stretch by stretch in turn.
+// Returns false (with a message) when ZQR's session cannot be built.
+bool measure (LoadedFormat& format, BenchPluginFile* clapBaseline, uint32_t block, const BenchOptions& options,
+              Measurement& row)
+{
+    const auto* name = formatName (format.paths.format);
     SessionRig zqr (zqrSession (format), kBenchRate, block, kBenchShuffleSeed);
     if (! zqr.ok())
     {
-        std::fprintf (stderr, "%s: %s\n", formatName (format.paths.format), zqr.getError().c_str());
+        std::fprintf (stderr, "%s: %s\n", name, zqr.getError().c_str());
         return false;
     }
-    std::unique_ptr<SessionRig> base;
-    if (format.base != nullptr)
-    {
-        base = std::make_unique<SessionRig> (baselineSession (format), kBenchRate, block, kBenchShuffleSeed);
-        if (! base->ok())
-        {
-            std::fprintf (stderr, "%s baseline: %s\n", formatName (format.paths.format), base->getError().c_str());
-            base.reset();
-        }
-    }
+    auto base = baselineRig (format.base.get(), block, name);
+    auto reference = format.paths.format == BenchFormat::clap ? nullptr : baselineRig (clapBaseline, block, "CLAP");
 
     // Warm up: caches, every delay line, the Sum found by every Send, and every page of the
     // bridge's rings touched once (a ring holds 65536 samples).
     zqr.run (1.5);
-    if (base != nullptr)
-        base->run (1.5);
+    for (auto* rig : { base.get(), reference.get() })
+        if (rig != nullptr)
+            rig->run (1.5);
 
-    std::vector<SessionFigures> zqrRuns, baseRuns;
+    std::vector<SessionFigures> zqrRuns, baseRuns, referenceRuns;
     for (int r = 0; r < options.repeats; ++r)
     {
         zqrRuns.push_back (figures (zqr, zqr.run (options.seconds), 1, 0));
         if (base != nullptr)
             baseRuns.push_back (figures (*base, base->run (options.seconds), -1, -1));
+        if (reference != nullptr)
+            referenceRuns.push_back (figures (*reference, reference->run (options.seconds), -1, -1));
     }
     row.format = format.paths.format;
     row.block = block;
     row.zqr = medians (zqrRuns);
     row.haveBase = base != nullptr;
-    if (row.haveBase)
-        row.base = medians (baseRuns);
+    row.base = medians (baseRuns);
+    row.haveReference = format.paths.format == BenchFormat::clap ? row.haveBase : reference != nullptr;
+    row.reference = format.paths.format == BenchFormat::clap ? row.base : medians (referenceRuns);
     return true;
 }
 } // namespace
@@ -138,13 +151,19 @@ int main (int argc, char** argv)
     std::printf ("baseline: %d x ZamCompX2 of the same format in the same run\n", kBenchSends + 1);
     std::printf ("%.1f s of audio per stretch, median of %d stretches, alternating ZQR and baseline\n", options.seconds,
                  options.repeats);
+    std::printf ("LV2 and VST3 against CLAP: each through the ZamCompX2 CLAP session measured in turn with it\n");
+
+    BenchPluginFile* clapBaseline = nullptr;
+    for (auto& format : formats)
+        if (format->paths.format == BenchFormat::clap)
+            clapBaseline = format->base.get();
 
     std::vector<Measurement> rows;
     for (const auto block : options.blocks)
         for (auto& format : formats)
         {
             Measurement row;
-            if (! measure (*format, block, options, row))
+            if (! measure (*format, clapBaseline, block, options, row))
                 return 1;
             rows.push_back (row);
             std::fprintf (stderr, "measured %s at block %u\n", formatName (row.format), block);
