@@ -5,6 +5,8 @@
 
 #include <lv2/urid/urid.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,19 +15,26 @@ namespace zqrtest
 struct UridMap
 {
     std::vector<std::string> uris { "" };
+    // Looked up as DAWs look up theirs: an ordered index under a lock (a plug-in may map
+    // from any thread), so that a plug-in mapping while it runs costs here what it costs there.
+    std::map<std::string, LV2_URID, std::less<>> ids;
+    std::mutex lock;
     LV2_URID_Map map { this, [] (LV2_URID_Map_Handle h, const char* uri) -> LV2_URID
     {
-        auto& u = static_cast<UridMap*> (h)->uris;
-        for (size_t i = 1; i < u.size(); ++i)
-            if (u[i] == uri)
-                return (LV2_URID) i;
-        u.emplace_back (uri);
-        return (LV2_URID) (u.size() - 1);
+        auto& self = *static_cast<UridMap*> (h);
+        const std::lock_guard<std::mutex> guard (self.lock);
+        if (const auto found = self.ids.find (uri); found != self.ids.end())
+            return found->second;
+        self.uris.emplace_back (uri);
+        const auto id = (LV2_URID) (self.uris.size() - 1);
+        self.ids.emplace (self.uris.back(), id);
+        return id;
     } };
     LV2_URID_Unmap unmap { this, [] (LV2_URID_Unmap_Handle h, LV2_URID id) -> const char*
     {
-        auto& u = static_cast<UridMap*> (h)->uris;
-        return id < u.size() ? u[id].c_str() : nullptr;
+        auto& self = *static_cast<UridMap*> (h);
+        const std::lock_guard<std::mutex> guard (self.lock);
+        return id < self.uris.size() ? self.uris[id].c_str() : nullptr;
     } };
 
     UridMap() = default;
