@@ -21,7 +21,7 @@ double againstClap (const std::vector<Measurement>& rows, const Measurement& r)
     const auto* clap = find (rows, BenchFormat::clap, r.block);
     if (r.format == BenchFormat::clap || clap == nullptr || ! r.haveReference || ! clap->haveReference)
         return 0;
-    return (r.zqr.perInstance / r.reference.perInstance) / (clap->zqr.perInstance / clap->reference.perInstance);
+    return r.zqrOverReference / clap->zqrOverReference;
 }
 
 void printRatio (double q)
@@ -47,10 +47,10 @@ void printTable (const FormatPaths& paths, const std::vector<Measurement>& rows)
             std::printf (" %8.1f %9.1f |", r.base.rtf, r.base.perInstance);
         else
             std::printf (" %8s %9s |", "-", "-");
-        printRatio (r.haveBase ? r.zqr.perInstance / r.base.perInstance : 0);
+        printRatio (r.haveBase ? r.zqrOverBase : 0);
         std::printf (" |");
         printRatio (againstClap (rows, r));
-        printRatio (r.format != BenchFormat::clap && r.haveBase && r.haveReference ? r.base.perInstance / r.reference.perInstance : 0);
+        printRatio (r.format != BenchFormat::clap && r.haveBase && r.haveReference ? r.baseOverReference : 0);
         std::printf ("\n");
     }
 }
@@ -77,7 +77,7 @@ void printTargets (const std::vector<FormatPaths>& formats, const std::vector<Me
             if (r != nullptr && r->haveBase)
             {
                 const double limit = r->block == 64 ? 0.7 : 0.5;
-                const double q = r->zqr.perInstance / r->base.perInstance;
+                const double q = r->zqrOverBase;
                 char what[96];
                 std::snprintf (what, sizeof (what), "%s per instance ZQR / ZamCompX2 at block %u <= %.1f", f.c_str(), r->block, limit);
                 target (what, q, q <= limit, " x");

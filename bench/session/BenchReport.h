@@ -23,6 +23,9 @@ struct Measurement
     uint32_t block = 0;
     SessionFigures zqr, base, reference;
     bool haveBase = false, haveReference = false;
+    // Cost per instance over cost per instance, each the median of the ratios of stretches
+    // measured one right after the other (a change of load between rounds cancels out).
+    double zqrOverBase = 0, zqrOverReference = 0, baseOverReference = 0;
 };
 
 // A table per format (ZQR and its baseline per block, each against the CLAP build), then the

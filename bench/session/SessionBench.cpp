@@ -67,6 +67,17 @@ SessionFigures medians (const std::vector<SessionFigures>& runs)
     return { median (rtf), median (perInstance), median (send), median (sum) };
 }
 
+// The median of the rounds' ratios of cost per instance; 0 without a second session.
+double medianRatio (const std::vector<SessionFigures>& over, const std::vector<SessionFigures>& under)
+{
+    if (under.size() != over.size() || under.empty())
+        return 0;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < over.size(); ++i)
+        ratios.push_back (over[i].perInstance / under[i].perInstance);
+    return median (ratios);
+}
+
 // A baseline session, or nullptr (with a message) when there is no such file or it fails.
 std::unique_ptr<SessionRig> baselineRig (BenchPluginFile* file, uint32_t block, const char* what)
 {
@@ -111,13 +122,19 @@ bool measure (LoadedFormat& format, BenchPluginFile* clapBaseline, uint32_t bloc
         if (reference != nullptr)
             referenceRuns.push_back (figures (*reference, reference->run (options.seconds), -1, -1));
     }
+    const bool clap = format.paths.format == BenchFormat::clap;
+    if (clap)
+        referenceRuns = baseRuns;
     row.format = format.paths.format;
     row.block = block;
     row.zqr = medians (zqrRuns);
     row.haveBase = base != nullptr;
     row.base = medians (baseRuns);
-    row.haveReference = format.paths.format == BenchFormat::clap ? row.haveBase : reference != nullptr;
-    row.reference = format.paths.format == BenchFormat::clap ? row.base : medians (referenceRuns);
+    row.haveReference = clap ? row.haveBase : reference != nullptr;
+    row.reference = medians (referenceRuns);
+    row.zqrOverBase = medianRatio (zqrRuns, baseRuns);
+    row.zqrOverReference = medianRatio (zqrRuns, referenceRuns);
+    row.baseOverReference = medianRatio (baseRuns, referenceRuns);
     return true;
 }
 } // namespace
