@@ -23,8 +23,9 @@ test_packages=(
   lv2-dev sordi lilv-utils jalv lv2file jackd2
   # the headless DAW session test of the LV2 and VST3 bundles (ardour7-lua)
   ardour
-  # the session benchmark's baseline: a plain stereo compressor CLAP
-  zam-plugins
+  # the session benchmark's baseline: a plain stereo compressor (CLAP, LV2, VST3), and lilv,
+  # its host for LV2 bundles
+  zam-plugins liblilv-dev
   # sanitizers and fuzzing
   clang-14 libclang-rt-14-dev
 )

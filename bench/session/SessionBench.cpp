@@ -1,66 +1,27 @@
-// Session benchmark: 14 ZQR Sends and one ZQR Sum on one Bus, loaded through their .clap
-// files, each block in a shuffled order, 48 kHz stereo, compressing; against 15 instances of
-// a plain stereo compressor CLAP in the same run. Reports the real-time factor of the whole
-// session on one core (thread CPU time, so that a shared machine's preemption does not count)
-// and the cost per instance and frame, medians of several stretches; the Send's and the Sum's
-// own figures are the medians of their calls.
+// Session benchmark: 14 ZQR Sends and one ZQR Sum on one Bus, loaded through each format's
+// own host interface (the CLAP files, the LV2 bundles through lilv, the VST3 bundles through
+// the SDK's hosting interfaces), each block in a shuffled order, 48 kHz stereo, compressing;
+// against 15 instances of a plain stereo compressor of the same format in the same run.
+// Reports the real-time factor of the whole session on one core (thread CPU time, so that a
+// shared machine's preemption does not count) and the cost per instance and frame, medians of
+// several stretches that alternate ZQR and the baseline; the Send's and the Sum's own figures
+// are the medians of their calls. Formats are measured block by block, one after the other
+// (ZQR instances of two formats would meet in one bridge region); so that a change of the
+// machine's load between them does not count, LV2 and VST3 are compared with CLAP through
+// the ZamCompX2 CLAP session, measured in turn with each format's sessions.
 //
-//   zqr_session_bench [--blocks 32,64,256] [--seconds 4] [--repeats 3] [--baseline PATH] [--plugins DIR]
+//   zqr_session_bench --help
+#include "bench/session/BenchOptions.h"
+#include "bench/session/BenchReport.h"
+#include "bench/session/BenchSessions.h"
+#include "bench/session/OutputCheck.h"
 #include "bench/session/PrivateShm.h"
-#include "bench/session/SessionRig.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kSends = 14;
-constexpr const char* kDefaultBaseline = "/usr/lib/clap/ZamCompX2.clap";
-
-struct Options
-{
-    std::vector<uint32_t> blocks { 32, 64, 256 };
-    double seconds = 4.0;
-    int repeats = 3;
-    std::string baseline = kDefaultBaseline;
-    std::string sendPath = ZQR_SEND_CLAP, sumPath = ZQR_SUM_CLAP;
-};
-
-Options parse (int argc, char** argv)
-{
-    Options o;
-    for (int i = 1; i + 1 < argc; i += 2)
-    {
-        const std::string key = argv[i], value = argv[i + 1];
-        if (key == "--blocks")
-        {
-            o.blocks.clear();
-            std::stringstream list (value);
-            for (std::string item; std::getline (list, item, ',');)
-                o.blocks.push_back ((uint32_t) std::max (1, std::atoi (item.c_str())));
-        }
-        else if (key == "--seconds")
-            o.seconds = std::max (0.1, std::atof (value.c_str()));
-        else if (key == "--repeats")
-            o.repeats = std::max (1, std::atoi (value.c_str()));
-        else if (key == "--baseline")
-            o.baseline = value;
-        else if (key == "--plugins") // a folder holding other builds of "ZQR Send.clap" and "ZQR Sum.clap"
-        {
-            o.sendPath = value + "/ZQR Send.clap";
-            o.sumPath = value + "/ZQR Sum.clap";
-        }
-    }
-    return o;
-}
-
 double median (std::vector<double> v)
 {
     std::sort (v.begin(), v.end());
@@ -68,20 +29,13 @@ double median (std::vector<double> v)
     return n == 0 ? 0.0 : (n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
 }
 
-// Figures of one measured stretch.
-struct Stretch
+// Figures of one measured stretch; sendRole and sumRole as the session's roles (-1: none).
+SessionFigures figures (const SessionRig& rig, const SessionRig::Timing& t, int sendRole, int sumRole)
 {
-    double rtf = 0;          // audio seconds per second of process() time, all instances on one core
-    double perInstance = 0;  // ns per instance per stereo frame
-    double send = 0, sum = 0; // ns per frame of the average Send and of the Sum
-};
-
-Stretch figures (const SessionRig& rig, const SessionRig::Timing& t, int sendRole, int sumRole)
-{
-    Stretch s;
+    SessionFigures s;
     const double total = (double) t.cpuNs;
     const double frames = (double) t.frames;
-    s.rtf = frames / kRate / (total * 1e-9);
+    s.rtf = frames / kBenchRate / (total * 1e-9);
     s.perInstance = total / (frames * rig.instanceCount());
     double sendNs = 0;
     int sends = 0;
@@ -100,22 +54,88 @@ Stretch figures (const SessionRig& rig, const SessionRig::Timing& t, int sendRol
     return s;
 }
 
-struct Summary
+SessionFigures medians (const std::vector<SessionFigures>& runs)
 {
-    double rtf, perInstance, send, sum;
-};
-
-Summary summarise (const std::vector<Stretch>& runs)
-{
-    std::vector<double> a, b, c, d;
+    std::vector<double> rtf, perInstance, send, sum;
     for (auto& r : runs)
     {
-        a.push_back (r.rtf);
-        b.push_back (r.perInstance);
-        c.push_back (r.send);
-        d.push_back (r.sum);
+        rtf.push_back (r.rtf);
+        perInstance.push_back (r.perInstance);
+        send.push_back (r.send);
+        sum.push_back (r.sum);
     }
-    return { median (a), median (b), median (c), median (d) };
+    return { median (rtf), median (perInstance), median (send), median (sum) };
+}
+
+// The median of the rounds' ratios of cost per instance; 0 without a second session.
+double medianRatio (const std::vector<SessionFigures>& over, const std::vector<SessionFigures>& under)
+{
+    if (under.size() != over.size() || under.empty())
+        return 0;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < over.size(); ++i)
+        ratios.push_back (over[i].perInstance / under[i].perInstance);
+    return median (ratios);
+}
+
+// A baseline session, or nullptr (with a message) when there is no such file or it fails.
+std::unique_ptr<SessionRig> baselineRig (BenchPluginFile* file, uint32_t block, const char* what)
+{
+    if (file == nullptr)
+        return nullptr;
+    auto rig = std::make_unique<SessionRig> (baselineSession (*file), kBenchRate, block, kBenchShuffleSeed);
+    if (rig->ok())
+        return rig;
+    std::fprintf (stderr, "%s baseline: %s\n", what, rig->getError().c_str());
+    return nullptr;
+}
+
+// One format at one block: ZQR's session, the format's baseline and (for LV2 and VST3) the
+// CLAP baseline as the reference, built, warmed up, then measured stretch by stretch in turn.
+// Returns false (with a message) when ZQR's session cannot be built.
+bool measure (LoadedFormat& format, BenchPluginFile* clapBaseline, uint32_t block, const BenchOptions& options,
+              Measurement& row)
+{
+    const auto* name = formatName (format.paths.format);
+    SessionRig zqr (zqrSession (format), kBenchRate, block, kBenchShuffleSeed);
+    if (! zqr.ok())
+    {
+        std::fprintf (stderr, "%s: %s\n", name, zqr.getError().c_str());
+        return false;
+    }
+    auto base = baselineRig (format.base.get(), block, name);
+    auto reference = format.paths.format == BenchFormat::clap ? nullptr : baselineRig (clapBaseline, block, "CLAP");
+
+    // Warm up: caches, every delay line, the Sum found by every Send, and every page of the
+    // bridge's rings touched once (a ring holds 65536 samples).
+    zqr.run (1.5);
+    for (auto* rig : { base.get(), reference.get() })
+        if (rig != nullptr)
+            rig->run (1.5);
+
+    std::vector<SessionFigures> zqrRuns, baseRuns, referenceRuns;
+    for (int r = 0; r < options.repeats; ++r)
+    {
+        zqrRuns.push_back (figures (zqr, zqr.run (options.seconds), 1, 0));
+        if (base != nullptr)
+            baseRuns.push_back (figures (*base, base->run (options.seconds), -1, -1));
+        if (reference != nullptr)
+            referenceRuns.push_back (figures (*reference, reference->run (options.seconds), -1, -1));
+    }
+    const bool clap = format.paths.format == BenchFormat::clap;
+    if (clap)
+        referenceRuns = baseRuns;
+    row.format = format.paths.format;
+    row.block = block;
+    row.zqr = medians (zqrRuns);
+    row.haveBase = base != nullptr;
+    row.base = medians (baseRuns);
+    row.haveReference = clap ? row.haveBase : reference != nullptr;
+    row.reference = medians (referenceRuns);
+    row.zqrOverBase = medianRatio (zqrRuns, baseRuns);
+    row.zqrOverReference = medianRatio (zqrRuns, referenceRuns);
+    row.baseOverReference = medianRatio (baseRuns, referenceRuns);
+    return true;
 }
 } // namespace
 
@@ -124,113 +144,48 @@ int main (int argc, char** argv)
     if (! ensurePrivateShm (argc, argv))
         return 2;
 
-    const auto options = parse (argc, argv);
-
-    claphost::ClapLibrary sendLib (options.sendPath), sumLib (options.sumPath);
-    if (! sendLib.ok() || ! sumLib.ok())
+    const auto options = parseBenchOptions (argc, argv);
+    if (options.help)
     {
-        std::fprintf (stderr, "cannot load the plug-ins: %s %s\n", sendLib.error.c_str(), sumLib.error.c_str());
-        return 1;
+        printBenchUsage();
+        return 2;
     }
 
-    std::unique_ptr<claphost::ClapLibrary> baseLib;
-    baseLib = std::make_unique<claphost::ClapLibrary> (options.baseline);
-    if (! baseLib->ok())
+    std::vector<std::unique_ptr<LoadedFormat>> formats;
+    for (auto& paths : options.formats)
     {
-        std::printf ("baseline missing (%s): install the Debian package zam-plugins; measuring ZQR alone\n",
-                     baseLib->error.c_str());
-        baseLib.reset();
-    }
-
-    std::printf ("session: 1 ZQR Sum + %d ZQR Sends on one Bus, %.0f Hz stereo, shuffled order, one core\n", kSends, kRate);
-    if (baseLib != nullptr)
-        std::printf ("baseline: %d x %s in the same run\n", kSends + 1, options.baseline.c_str());
-    std::printf ("%.1f s of audio per stretch, median of %d stretches, alternating ZQR and baseline\n\n",
-                 options.seconds, options.repeats);
-    std::printf ("%6s | %8s %9s %9s %9s | %8s %9s | %9s\n", "block", "ZQR RTF", "ns/inst", "Send ns", "Sum ns",
-                 "base RTF", "ns/inst", "ZQR/base");
-
-    struct Row { uint32_t block; Summary zqr; Summary base; bool haveBase; };
-    std::vector<Row> rows;
-
-    for (const auto block : options.blocks)
-    {
-        // The Sum compresses the group hard; its Sends carry loud beat-driven tracks.
-        SessionRig zqr ({ { &sumLib, "ZQR Sum", 1, { { "Threshold", -30.0 }, { "Ratio", 4.0 }, { "Cohesion", 50.0 } } },
-                          { &sendLib, "ZQR Send", kSends, {} } },
-                        kRate, block, 0x5e551011);
-        if (! zqr.ok())
-        {
-            std::fprintf (stderr, "%s\n", zqr.getError().c_str());
+        auto f = loadFormat (paths);
+        if (f == nullptr)
             return 1;
-        }
+        formats.push_back (std::move (f));
+    }
 
-        std::unique_ptr<SessionRig> base;
-        if (baseLib != nullptr)
+    if (! options.dumpDir.empty() || ! options.compareDir.empty())
+        return runOutputCheck (options, formats);
+
+    std::printf ("session: 1 ZQR Sum + %d ZQR Sends on one Bus, %.0f Hz stereo, shuffled order, one core\n", kBenchSends,
+                 kBenchRate);
+    std::printf ("baseline: %d x ZamCompX2 of the same format in the same run\n", kBenchSends + 1);
+    std::printf ("%.1f s of audio per stretch, median of %d stretches, alternating ZQR and baseline\n", options.seconds,
+                 options.repeats);
+    std::printf ("LV2 and VST3 against CLAP: each through the ZamCompX2 CLAP session measured in turn with it\n");
+
+    BenchPluginFile* clapBaseline = nullptr;
+    for (auto& format : formats)
+        if (format->paths.format == BenchFormat::clap)
+            clapBaseline = format->base.get();
+
+    std::vector<Measurement> rows;
+    for (const auto block : options.blocks)
+        for (auto& format : formats)
         {
-            base = std::make_unique<SessionRig> (std::vector<SessionRig::Role> {
-                                                     { baseLib.get(), "ZamCompX2", kSends + 1, { { "Threshold", -30.0 }, { "Ratio", 4.0 } } } },
-                                                 kRate, block, 0x5e551011);
-            if (! base->ok())
-            {
-                std::fprintf (stderr, "baseline: %s\n", base->getError().c_str());
-                base.reset();
-            }
+            Measurement row;
+            if (! measure (*format, clapBaseline, block, options, row))
+                return 1;
+            rows.push_back (row);
+            std::fprintf (stderr, "measured %s at block %u\n", formatName (row.format), block);
         }
 
-        // Warm up: caches, every delay line, the Sum found by every Send, and every page of
-        // the bridge's rings touched once (a ring holds 65536 samples).
-        zqr.run (1.5);
-        if (base != nullptr)
-            base->run (1.5);
-
-        std::vector<Stretch> zqrRuns, baseRuns;
-        for (int r = 0; r < options.repeats; ++r)
-        {
-            zqrRuns.push_back (figures (zqr, zqr.run (options.seconds), 1, 0));
-            if (base != nullptr)
-                baseRuns.push_back (figures (*base, base->run (options.seconds), -1, -1));
-        }
-
-        Row row { block, summarise (zqrRuns), {}, base != nullptr };
-        if (row.haveBase)
-            row.base = summarise (baseRuns);
-        rows.push_back (row);
-
-        if (row.haveBase)
-            std::printf ("%6u | %8.1f %9.1f %9.1f %9.1f | %8.1f %9.1f | %9.2f\n", block, row.zqr.rtf, row.zqr.perInstance,
-                         row.zqr.send, row.zqr.sum, row.base.rtf, row.base.perInstance,
-                         row.zqr.perInstance / row.base.perInstance);
-        else
-            std::printf ("%6u | %8.1f %9.1f %9.1f %9.1f | %8s %9s | %9s\n", block, row.zqr.rtf, row.zqr.perInstance,
-                         row.zqr.send, row.zqr.sum, "-", "-", "-");
-        std::fflush (stdout);
-    }
-
-    // Targets.
-    const Row* r32 = nullptr;
-    const Row* r64 = nullptr;
-    const Row* r256 = nullptr;
-    for (auto& r : rows)
-    {
-        if (r.block == 32) r32 = &r;
-        if (r.block == 64) r64 = &r;
-        if (r.block == 256) r256 = &r;
-    }
-    std::printf ("\ntargets:\n");
-    if (r64 != nullptr)
-        std::printf ("  session RTF at block 64 >= 30: %.1f %s\n", r64->zqr.rtf, r64->zqr.rtf >= 30 ? "met" : "NOT met");
-    if (r32 != nullptr)
-        std::printf ("  session RTF at block 32 >= 20: %.1f %s\n", r32->zqr.rtf, r32->zqr.rtf >= 20 ? "met" : "NOT met");
-    if (r64 != nullptr && r64->haveBase)
-    {
-        const double q = r64->zqr.perInstance / r64->base.perInstance;
-        std::printf ("  per-instance cost at block 64 <= 0.7 x baseline: %.2f x %s\n", q, q <= 0.7 ? "met" : "NOT met");
-    }
-    if (r64 != nullptr && r256 != nullptr)
-    {
-        const double q = r64->zqr.send / r256->zqr.send;
-        std::printf ("  Send per frame, block 64 / block 256 <= 1.3: %.2f %s\n", q, q <= 1.3 ? "met" : "NOT met");
-    }
+    printReport (options.formats, rows);
     return 0;
 }

@@ -1,10 +1,7 @@
 #include "bench/session/SessionRig.h"
 
-#include "tools/clap-host/Transport.h"
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <climits>
 #include <ctime>
 
@@ -61,115 +58,29 @@ void synthesiseTrack (int index, double rate, std::vector<float>& left, std::vec
 
 struct SessionRig::Track
 {
-    int role = 0;
-    std::unique_ptr<claphost::Host> host;
-    std::unique_ptr<claphost::PluginInstance> instance;
+    std::unique_ptr<BenchPlugin> plugin;
     std::vector<float> inL, inR, outL, outR;
     std::vector<int32_t> callNs;
-
-    // Every port the plug-in declares gets buffers (a side-chain input hears silence); the
-    // main input's channel pointers move through the input loop block by block.
-    std::vector<std::vector<float>> spare;
-    std::vector<std::vector<float*>> inChannels, outChannels;
-    std::vector<clap_audio_buffer_t> inPorts, outPorts;
-
-    void connectPorts (uint32_t block)
-    {
-        const auto* ports = instance->ext<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
-        for (const bool input : { true, false })
-        {
-            const uint32_t count = ports != nullptr ? ports->count (instance->plugin, input) : 1;
-            auto& channels = input ? inChannels : outChannels;
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                clap_audio_port_info_t info {};
-                info.channel_count = 2;
-                if (ports != nullptr)
-                    ports->get (instance->plugin, i, input, &info);
-                std::vector<float*> pointers;
-                for (uint32_t c = 0; c < info.channel_count; ++c)
-                {
-                    spare.emplace_back (block, 0.0f);
-                    pointers.push_back (spare.back().data());
-                }
-                channels.push_back (pointers);
-            }
-        }
-        if (! outChannels.empty() && outChannels[0].size() >= 2)
-        {
-            outChannels[0][0] = outL.data();
-            outChannels[0][1] = outR.data();
-        }
-        for (const bool input : { true, false })
-        {
-            auto& channels = input ? inChannels : outChannels;
-            auto& buffers = input ? inPorts : outPorts;
-            for (auto& pointers : channels)
-            {
-                clap_audio_buffer_t b {};
-                b.data32 = pointers.data();
-                b.channel_count = (uint32_t) pointers.size();
-                buffers.push_back (b);
-            }
-        }
-    }
-
-    void setInputAt (size_t at)
-    {
-        if (! inChannels.empty() && inChannels[0].size() >= 2)
-        {
-            inChannels[0][0] = inL.data() + at;
-            inChannels[0][1] = inR.data() + at;
-        }
-    }
 };
 
-SessionRig::SessionRig (std::vector<Role> roles, double sampleRate, uint32_t blockSize, uint64_t shuffleSeed)
+SessionRig::SessionRig (const std::vector<Role>& roles, double sampleRate, uint32_t blockSize, uint64_t shuffleSeed)
     : rate (sampleRate), block (blockSize), rng (shuffleSeed | 1)
 {
-    claphost::HostOptions quiet;
-    quiet.timers = quiet.fds = quiet.gui = false;
-
     for (size_t r = 0; r < roles.size() && error.empty(); ++r)
     {
         const auto& role = roles[r];
-        const auto* desc = role.library->findDescriptor (role.pluginName);
         for (int i = 0; i < role.count && error.empty(); ++i)
         {
             auto t = std::make_unique<Track>();
-            t->role = (int) r;
-            t->host = std::make_unique<claphost::Host> (quiet, role.pluginName + " " + std::to_string (i + 1));
-            t->instance = std::make_unique<claphost::PluginInstance> (*role.library, *t->host, desc != nullptr ? desc->id : nullptr);
-            if (! t->instance->ok())
+            t->plugin = role.file->create (role.settings, rate, block);
+            if (t->plugin == nullptr)
             {
-                error = "cannot create " + role.pluginName + " from " + role.library->path;
-                break;
-            }
-
-            claphost::InputEvents settings;
-            for (auto& [name, value] : role.settings)
-            {
-                const auto id = t->instance->idOf (name);
-                if (id == CLAP_INVALID_ID)
-                {
-                    if (i == 0)
-                        std::fprintf (stderr, "note: %s has no parameter \"%s\"\n", role.pluginName.c_str(), name.c_str());
-                    continue;
-                }
-                settings.addParamValue (id, value);
-            }
-            t->instance->flush (&settings, nullptr);
-
-            if (! t->instance->activate (rate, block) || ! t->instance->startProcessing())
-            {
-                error = role.pluginName + " refused to activate or start processing";
+                error = role.file->getError();
                 break;
             }
             synthesiseTrack ((int) tracks.size(), rate, t->inL, t->inR);
             t->outL.assign (block, 0.0f);
             t->outR.assign (block, 0.0f);
-            t->spare.reserve (64);
-            t->connectPorts (block);
             tracks.push_back (std::move (t));
             roleIndex.push_back ((int) r);
         }
@@ -181,10 +92,33 @@ SessionRig::SessionRig (std::vector<Role> roles, double sampleRate, uint32_t blo
 
 SessionRig::~SessionRig() = default;
 
+int64_t SessionRig::blocksIn (double seconds) const { return (int64_t) std::ceil (seconds * rate / block); }
+
+void SessionRig::runBlock (bool timeCalls)
+{
+    const auto at = (size_t) (position % kLoopFrames);
+
+    // Fisher-Yates with the rig's own generator.
+    for (size_t i = order.size(); i > 1; --i)
+        std::swap (order[i - 1], order[(size_t) (nextRandom (rng) % i)]);
+
+    for (int k : order)
+    {
+        auto& t = *tracks[(size_t) k];
+        const float* in[] = { t.inL.data() + at, t.inR.data() + at };
+        float* out[] = { t.outL.data(), t.outR.data() };
+        const auto start = timeCalls ? nowNs() : 0;
+        t.plugin->process (in, out, block, position);
+        if (timeCalls)
+            t.callNs.push_back ((int32_t) std::min<int64_t> (nowNs() - start, INT32_MAX));
+    }
+    position += block;
+}
+
 SessionRig::Timing SessionRig::run (double seconds)
 {
     Timing timing;
-    const auto blocks = (int64_t) std::ceil (seconds * rate / block);
+    const auto blocks = blocksIn (seconds);
     for (auto& t : tracks)
     {
         t->callNs.clear();
@@ -192,34 +126,8 @@ SessionRig::Timing SessionRig::run (double seconds)
     }
 
     const auto cpuStart = nowNs (CLOCK_THREAD_CPUTIME_ID);
-    for (int64_t b = 0; b < blocks; ++b, position += block)
-    {
-        const auto transport = claphost::playingTransport (position, rate);
-        const auto at = (size_t) (position % kLoopFrames);
-
-        // Fisher-Yates with the rig's own generator.
-        for (size_t i = order.size(); i > 1; --i)
-            std::swap (order[i - 1], order[(size_t) (nextRandom (rng) % i)]);
-
-        for (int k : order)
-        {
-            auto& t = *tracks[(size_t) k];
-            t.setInputAt (at);
-            clap_process_t p {};
-            p.steady_time = position;
-            p.frames_count = block;
-            p.transport = &transport;
-            p.audio_inputs = t.inPorts.data();
-            p.audio_outputs = t.outPorts.data();
-            p.audio_inputs_count = (uint32_t) t.inPorts.size();
-            p.audio_outputs_count = (uint32_t) t.outPorts.size();
-            p.in_events = claphost::emptyInputEvents();
-            p.out_events = claphost::discardingOutputEvents();
-            const auto start = nowNs();
-            t.instance->process (p);
-            t.callNs.push_back ((int32_t) std::min<int64_t> (nowNs() - start, INT32_MAX));
-        }
-    }
+    for (int64_t b = 0; b < blocks; ++b)
+        runBlock (true);
     timing.cpuNs = nowNs (CLOCK_THREAD_CPUTIME_ID) - cpuStart;
 
     timing.frames = blocks * block;
@@ -227,4 +135,20 @@ SessionRig::Timing SessionRig::run (double seconds)
     for (auto& t : tracks)
         timing.medianCallNs.push_back (medianOf (t->callNs));
     return timing;
+}
+
+void SessionRig::record (double seconds, std::vector<std::vector<float>>& outputs)
+{
+    outputs.resize (tracks.size());
+    const auto blocks = blocksIn (seconds);
+    for (int64_t b = 0; b < blocks; ++b)
+    {
+        runBlock (false);
+        for (size_t k = 0; k < tracks.size(); ++k)
+            for (uint32_t i = 0; i < block; ++i)
+            {
+                outputs[k].push_back (tracks[k]->outL[i]);
+                outputs[k].push_back (tracks[k]->outR[i]);
+            }
+    }
 }

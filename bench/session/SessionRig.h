@@ -1,28 +1,24 @@
 #pragma once
 
-#include "tools/clap-host/ClapLibrary.h"
-#include "tools/clap-host/Host.h"
-#include "tools/clap-host/PluginInstance.h"
+#include "bench/session/BenchPlugin.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 // One session of plug-in instances on one thread, run block by block the way a DAW runs a
-// mixer: every block, each track's plug-in once, in a shuffled order, with one transport.
+// mixer: every block, each track's plug-in once, in a shuffled order, at one transport
+// position. The instances may be of any format; a rig holds one format's ZQR instances at a
+// time (they all meet in the one bridge region of this process).
 class SessionRig
 {
 public:
     struct Role
     {
-        const claphost::ClapLibrary* library = nullptr;
-        std::string pluginName;
+        BenchPluginFile* file = nullptr;
         int count = 0;
-        // Plain parameter values by display name, flushed before activation; unknown names
-        // are reported and skipped.
-        std::vector<std::pair<std::string, double>> settings;
+        BenchSettings settings;
     };
 
     // One measured stretch. The machine may be shared, so the session's total is this
@@ -36,7 +32,7 @@ public:
         std::vector<double> medianCallNs;        // per instance, in creation order
     };
 
-    SessionRig (std::vector<Role> roles, double sampleRate, uint32_t blockSize, uint64_t shuffleSeed);
+    SessionRig (const std::vector<Role>& roles, double sampleRate, uint32_t blockSize, uint64_t shuffleSeed);
     ~SessionRig();
 
     bool ok() const noexcept { return error.empty(); }
@@ -47,9 +43,15 @@ public:
 
     // Runs `seconds` of audio from the current position on and times it.
     Timing run (double seconds);
+    // Runs `seconds` of audio untimed and appends each instance's output (interleaved
+    // left/right) to outputs[instance].
+    void record (double seconds, std::vector<std::vector<float>>& outputs);
 
 private:
     struct Track;
+    int64_t blocksIn (double seconds) const;
+    void runBlock (bool timeCalls);
+
     std::vector<std::unique_ptr<Track>> tracks;
     std::vector<int> roleIndex; // per instance
     std::vector<int> order;

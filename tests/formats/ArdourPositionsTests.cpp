@@ -5,7 +5,7 @@
 
 #include "tests/formats/BridgePositions.h"
 #include "tests/formats/host/Lv2TestHost.h"
-#include "tests/formats/host/Vst3TestHost.h"
+#include "tools/vst3-host/Vst3TestHost.h"
 #include "tests/plugin/GroupScenario.h"
 
 #include <gtest/gtest.h>

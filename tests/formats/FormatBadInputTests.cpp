@@ -7,7 +7,7 @@
 
 #include "tests/support/HostileInput.h"
 #include "tests/formats/host/Lv2TestHost.h"
-#include "tests/formats/host/Vst3TestHost.h"
+#include "tools/vst3-host/Vst3TestHost.h"
 #include "tests/plugin/GroupScenario.h"
 
 #include <juce_core/juce_core.h>

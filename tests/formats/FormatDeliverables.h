@@ -3,7 +3,7 @@
 // The two plug-ins as each format ships them, the one module or library per file that a test
 // process loads, and what their saved states hold.
 
-#include "tests/formats/host/Vst3TestHost.h"
+#include "tools/vst3-host/Vst3TestHost.h"
 #include "tests/plugin/ClapTestSupport.h"
 
 #include <juce_core/juce_core.h>

@@ -8,7 +8,7 @@
 #include "ui/artwork/BinaryData.h"
 #include "tests/formats/host/Lv2UiTestHost.h"
 #include "tests/formats/host/Vst3EditorHost.h"
-#include "tests/formats/host/Vst3TestHost.h"
+#include "tools/vst3-host/Vst3TestHost.h"
 #include "tests/plugin/GroupScenario.h"
 #include "tests/plugin/host/X11TestWindow.h"
 

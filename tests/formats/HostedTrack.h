@@ -6,7 +6,7 @@
 
 #include "tests/formats/FormatDeliverables.h"
 #include "tests/formats/host/Lv2TestHost.h"
-#include "tests/formats/host/Vst3TestHost.h"
+#include "tools/vst3-host/Vst3TestHost.h"
 
 #include <juce_core/juce_core.h>
 

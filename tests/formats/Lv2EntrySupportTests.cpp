@@ -5,7 +5,7 @@
 #include "plugin/formats/Lv2BlockLength.h"
 #include "plugin/formats/Lv2BlockSplitter.h"
 #include "plugin/formats/Lv2PositionCarry.h"
-#include "tests/formats/host/UridMap.h"
+#include "tools/lv2-host/UridMap.h"
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>

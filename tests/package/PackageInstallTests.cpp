@@ -6,7 +6,7 @@
 #include "ProcessRun.h"
 #include "ZQRVersion.h"
 #include "tests/formats/host/Lv2TestHost.h"
-#include "tests/formats/host/Vst3TestHost.h"
+#include "tools/vst3-host/Vst3TestHost.h"
 #include "tools/clap-host/ClapLibrary.h"
 #include "tools/clap-host/Host.h"
 #include "tools/clap-host/PluginInstance.h"

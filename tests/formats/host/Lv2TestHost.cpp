@@ -1,6 +1,6 @@
 #include "tests/formats/host/Lv2TestHost.h"
 #include "tests/formats/host/TtlText.h"
-#include "tests/formats/host/UridMap.h"
+#include "tools/lv2-host/UridMap.h"
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>

@@ -1,6 +1,6 @@
 #include "tests/formats/host/Lv2UiTestHost.h"
 #include "tests/formats/host/TtlText.h"
-#include "tests/formats/host/UridMap.h"
+#include "tools/lv2-host/UridMap.h"
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>

@@ -1,5 +1,5 @@
 #include "tests/formats/host/Vst3EditorHost.h"
-#include "tests/formats/host/Vst3TestHost.h"
+#include "tools/vst3-host/Vst3TestHost.h"
 
 #include <juce_core/system/juce_TargetPlatform.h>
 #include <juce_core/system/juce_CompilerWarnings.h>

@@ -1,4 +1,4 @@
-#include "tests/formats/host/Vst3TestHost.h"
+#include "tools/vst3-host/Vst3TestHost.h"
 
 #include <juce_core/system/juce_TargetPlatform.h>
 #include <juce_core/system/juce_CompilerWarnings.h>
@@ -28,8 +28,46 @@ std::string utf8 (const Vst::TChar* s)
     return out;
 }
 
+// UTF-8 to the SDK's UTF-16, as far as 127 units go; returns the units written.
+int toUtf16 (const std::string& text, Vst::String128& utf16)
+{
+    int length = 0;
+    for (size_t i = 0; i < text.size() && length < 126;)
+    {
+        const auto c = (unsigned char) text[i];
+        const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
+        for (int k = 1; k <= extra && i + (size_t) k < text.size(); ++k)
+            cp = (cp << 6) | ((unsigned char) text[i + (size_t) k] & 0x3Fu);
+        i += (size_t) extra + 1;
+        if (cp >= 0x10000)
+        {
+            utf16[length++] = (Vst::TChar) (0xD800 + ((cp - 0x10000) >> 10));
+            utf16[length++] = (Vst::TChar) (0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+        else
+        {
+            utf16[length++] = (Vst::TChar) cp;
+        }
+    }
+    utf16[length] = 0;
+    return length;
+}
+
+// The host's objects here live on the stack or inside their owner: no reference counting and
+// no other interfaces.
+template <typename Interface>
+class HostObject : public Interface
+{
+public:
+    virtual ~HostObject() = default;
+    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
 // One value per parameter at sample 0: all the queue a block here needs.
-class OneValueQueue : public Vst::IParamValueQueue
+class OneValueQueue : public HostObject<Vst::IParamValueQueue>
 {
 public:
     OneValueQueue (Vst::ParamID idIn, Vst::ParamValue v) : id (idIn), value (v) {}
@@ -45,16 +83,13 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
 private:
     Vst::ParamID id;
     Vst::ParamValue value;
 };
 
-class Changes : public Vst::IParameterChanges
+class Changes : public HostObject<Vst::IParameterChanges>
 {
 public:
     virtual ~Changes() = default;
@@ -65,9 +100,40 @@ public:
         return index >= 0 && index < (int32) queues.size() ? &queues[(size_t) index] : nullptr;
     }
     Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
+};
+
+// What the host hands for the plug-in's own parameter changes: takes every point and keeps
+// none. Hosts always hand one; some plug-ins complain on every block without it.
+class DiscardingQueue : public HostObject<Vst::IParamValueQueue>
+{
+public:
+    virtual ~DiscardingQueue() = default;
+    Vst::ParamID id = 0;
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return 0; }
+    tresult PLUGIN_API getPoint (int32, int32&, Vst::ParamValue&) override { return kResultFalse; }
+    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32& index) override
+    {
+        index = 0;
+        return kResultOk;
+    }
+};
+
+class DiscardingChanges : public HostObject<Vst::IParameterChanges>
+{
+public:
+    virtual ~DiscardingChanges() = default;
+    int32 PLUGIN_API getParameterCount() override { return 0; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32) override { return nullptr; }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+    {
+        queue.id = id;
+        index = 0;
+        return &queue;
+    }
+
+private:
+    DiscardingQueue queue;
 };
 
 template <typename T>
@@ -270,6 +336,17 @@ bool Vst3Instance::setControllerValue (uint32_t id, double normalized)
     return impl->controller->setParamNormalized (id, normalized) == kResultOk;
 }
 
+bool Vst3Instance::normalizedFromText (uint32_t id, const std::string& text, double& normalized) const
+{
+    Vst::String128 utf16 {};
+    toUtf16 (text, utf16);
+    Vst::ParamValue value = 0.0;
+    if (impl->controller->getParamValueByString (id, utf16, value) != kResultOk)
+        return false;
+    normalized = value;
+    return true;
+}
+
 bool Vst3Instance::activate (double sampleRate, int32_t maxBlock, bool startProcessing)
 {
     impl->rate = sampleRate;
@@ -319,6 +396,8 @@ bool processBlock (Vst::IAudioProcessor& processor, const float* const* in, floa
     data.inputs = &inputs;
     data.outputs = &outputs;
     data.inputParameterChanges = changes;
+    DiscardingChanges outputChanges;
+    data.outputParameterChanges = &outputChanges;
     data.processContext = context;
     return processor.process (data) == kResultOk;
 }
@@ -376,27 +455,8 @@ bool Vst3Instance::setChannelContext (const std::string& name, uint32_t argb)
     if (listener == nullptr)
         return false;
 
-    // UTF-8 to the SDK's UTF-16, as far as 127 units go.
     Vst::String128 utf16 {};
-    int length = 0;
-    for (size_t i = 0; i < name.size() && length < 126;)
-    {
-        const auto c = (unsigned char) name[i];
-        const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
-        for (int k = 1; k <= extra && i + (size_t) k < name.size(); ++k)
-            cp = (cp << 6) | ((unsigned char) name[i + (size_t) k] & 0x3Fu);
-        i += (size_t) extra + 1;
-        if (cp >= 0x10000)
-        {
-            utf16[length++] = (Vst::TChar) (0xD800 + ((cp - 0x10000) >> 10));
-            utf16[length++] = (Vst::TChar) (0xDC00 + ((cp - 0x10000) & 0x3FF));
-        }
-        else
-        {
-            utf16[length++] = (Vst::TChar) cp;
-        }
-    }
+    const int length = toUtf16 (name, utf16);
 
     auto* list = new Vst::HostAttributeList();
     list->setString (Vst::ChannelContext::kChannelNameKey, utf16);

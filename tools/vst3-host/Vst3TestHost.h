@@ -56,6 +56,9 @@ namespace zqrtest
         uint32_t idOf (const std::string& title) const;   // UINT32_MAX when unknown
         std::string text (uint32_t id, double normalized) const;
         double normalized (uint32_t id) const;
+        // The normalised value the controller reads from a text such as "-30"; false when it
+        // does not read it.
+        bool normalizedFromText (uint32_t id, const std::string& text, double& normalized) const;
 
         // startProcessing false: active but never told to start, as some hosts leave it.
         bool activate (double sampleRate, int32_t maxBlock, bool startProcessing = true);
