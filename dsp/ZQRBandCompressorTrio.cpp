@@ -399,7 +399,11 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
         const V delta = _mm_sub_ps (target, env);
         attackMask = _mm_cmpgt_ps (delta, splat (0.05f));
         releaseMask = _mm_cmplt_ps (delta, splat (-0.05f));
-        env = _mm_add_ps (env, _mm_mul_ps (delta, selectV (_mm_cmpgt_ps (delta, zero), aAttack, release)));
+        // Both moves are taken and one kept: the comparison then stays off the envelope's
+        // sample-to-sample chain, and the result is the same bits as choosing the coefficient first.
+        const V attackMove = _mm_add_ps (env, _mm_mul_ps (delta, aAttack));
+        const V releaseMove = _mm_add_ps (env, _mm_mul_ps (delta, release));
+        env = selectV (_mm_cmpgt_ps (delta, zero), attackMove, releaseMove);
 
         V result = _mm_add_ps (env, extra);
         const V finite = finiteMask (result);
