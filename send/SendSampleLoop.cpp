@@ -445,17 +445,28 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
     };
 
     const int g0 = lagWriteIndex;
+    const float* laggedL = run.laggedL;
+    const float* laggedR = run.laggedR;
     intoRing (run.appliedL, lagL, g0, len);
     intoRing (run.appliedR, lagR, g0, len);
     auto lagOffsetFor = [&] (float lag) { return std::min ((int) std::nearbyint (lag * lagSamplesPerUnit), maxLag); };
     if (resting || std::all_of (run.lag + 1, run.lag + len, [first = run.lag[0]] (float v) { return v == first; }))
     {
-        // A steady lag: one contiguous read per channel.
-        int gr = g0 - lagOffsetFor (run.lag[0]);
+        // A steady lag: one contiguous read per channel, none without lag (the run itself).
+        const int lagOffset = lagOffsetFor (run.lag[0]);
+        int gr = g0 - lagOffset;
         if (gr < 0)
             gr += ringSize;
-        outOfRing (lagL, gr, run.laggedL, len);
-        outOfRing (lagR, gr, run.laggedR, len);
+        if (lagOffset == 0)
+        {
+            laggedL = run.appliedL;
+            laggedR = run.appliedR;
+        }
+        else
+        {
+            outOfRing (lagL, gr, run.laggedL, len);
+            outOfRing (lagR, gr, run.laggedR, len);
+        }
     }
     else
     {
@@ -484,10 +495,10 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
     auto render = [&] (const auto& makeup, const auto& mix, const auto& nullFade, const auto& engaged,
                        const auto& activity)
     {
-        renderChannel (run.ld, run.ldry, run.laggedL, makeup, mix, nullFade, engaged, activity, settingsInForce,
+        renderChannel (run.ld, run.ldry, laggedL, makeup, mix, nullFade, engaged, activity, settingsInForce,
                        outL + run.offset, len);
         if (ctx.stereo)
-            renderChannel (run.rd, run.rdry, run.laggedR, makeup, mix, nullFade, engaged, activity, settingsInForce,
+            renderChannel (run.rd, run.rdry, laggedR, makeup, mix, nullFade, engaged, activity, settingsInForce,
                            outR + run.offset, len);
     };
     if (resting)
