@@ -78,6 +78,43 @@ TEST_P (SendSettingsTiming, SumSettingsTakeEffectWhenTheirAudioLeavesTheDelay)
 
 INSTANTIATE_TEST_SUITE_P (Blocks, SendSettingsTiming, ::testing::Values (64, 256, 1000));
 
+// A Sum's settings repeat block after block; a change of any compressor setting must still
+// reach the local detectors, however many identical blocks came before it.
+struct CompressorChange
+{
+    const char* name;
+    std::function<void (SumSettings&)> change;
+    float thresholdDb, ratio; // after the change
+};
+
+std::ostream& operator<< (std::ostream& os, const CompressorChange& c) { return os << c.name; }
+
+class SendCompressorChanges : public ::testing::TestWithParam<CompressorChange> {};
+
+TEST_P (SendCompressorChanges, ReachTheLocalDetectorsAfterManyRepeatedBlocks)
+{
+    const auto& c = GetParam();
+    SendHarness h (128);
+    auto s = localOnly();
+    SimulatedSum sum (kSumSlot, s);
+    h.followWith (sum, [] (int64_t) { return 0.0f; }, [] (int64_t) { return 0.0f; });
+    h.run (200, constantInput (0.5f));
+    ASSERT_NEAR (gainDb (h.out (h.next - 1), 0.5f), -localReductionDb (0.5f, -40.0f, 4.0f), 1e-3f);
+
+    c.change (s);
+    sum.setSettings (s);
+    h.run (200, constantInput (0.5f));
+    EXPECT_NEAR (gainDb (h.out (h.next - 1), 0.5f), -localReductionDb (0.5f, c.thresholdDb, c.ratio), 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Settings, SendCompressorChanges,
+    // Changes that reduce more, so that the attack (not the slower release) settles them.
+    ::testing::Values (CompressorChange { "threshold", [] (SumSettings& s) { s.thresholdDb = -50.0f; }, -50.0f, 4.0f },
+                       CompressorChange { "ratio", [] (SumSettings& s) { s.ratio = 8.0f; }, -40.0f, 8.0f },
+                       CompressorChange { "both", [] (SumSettings& s) { s.thresholdDb = -44.0f; s.ratio = 6.0f; },
+                                          -44.0f, 6.0f }));
+
 //==============================================================================
 // The 10 ms ramps of the smoothed controls: a step starts to move the output exactly where
 // it takes effect and arrives 480 samples later, linearly on the way.
