@@ -145,6 +145,16 @@ void renderChannel (const float* v, const float* vdry, const float* lagged, cons
     }
 }
 
+// renderChannel's result for a fully wet, engaged, active channel without null test.
+void renderGainOnly (const float* v, const float* lagged, float makeup, float* out, int len) noexcept
+{
+    for (int j = 0; j < len; ++j)
+    {
+        const float o = dbToGain (makeup - lagged[j]) * v[j];
+        out[j] = isFinite (o) ? o : 0.0f;
+    }
+}
+
 template <typename Smoother>
 void fillRamp (Smoother& s, float* out, int len) noexcept
 {
@@ -501,6 +511,17 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
             renderChannel (run.rd, run.rdry, laggedR, makeup, mix, nullFade, engaged, activity, settingsInForce,
                            outR + run.offset, len);
     };
+    if (resting && settingsInForce && r.mix.getTargetValue() == 1.0f && r.nullFade.getTargetValue() == 0.0f
+        && r.engagedFade.getTargetValue() == 1.0f && r.bypass.getTargetValue() == 1.0f)
+    {
+        // Fully wet, engaged, not bypassed, no null test: the general mix reduces to the gain
+        // alone (within two rounding steps of it).
+        const float makeup = r.makeup.getTargetValue();
+        renderGainOnly (run.ld, laggedL, makeup, outL + run.offset, len);
+        if (ctx.stereo)
+            renderGainOnly (run.rd, laggedR, makeup, outR + run.offset, len);
+        return;
+    }
     if (resting)
     {
         render (RestingRamp { r.makeup.getTargetValue() }, RestingRamp { r.mix.getTargetValue() },
