@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -145,6 +146,21 @@ void ZQRSendProcessor::copyInput (const juce::AudioBuffer<float>& buffer, BlockC
     float* trimL = trimScratch.getWritePointer (0);
     float* trimR = trimScratch.getWritePointer (1);
 
+    if (! ramps.trim.isSmoothing())
+    {
+        // A resting trim is one gain for the block: the loop then vectorises.
+        const float gain = ramps.trim.getTargetValue();
+        for (int k = 0; k < ctx.n; ++k)
+        {
+            const float l = std::abs (inL[k]) <= std::numeric_limits<float>::max() ? inL[k] : 0.0f;
+            const float r = std::abs (inR[k]) <= std::numeric_limits<float>::max() ? inR[k] : 0.0f;
+            dryL[k] = l;
+            dryR[k] = r;
+            trimL[k] = l * gain;
+            trimR[k] = r * gain;
+        }
+        return;
+    }
     for (int k = 0; k < ctx.n; ++k)
     {
         const float l = sanitise (inL[k]);

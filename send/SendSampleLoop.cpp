@@ -600,17 +600,18 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
             float* const toTrimR = delayTrimR.data() + w;
             float* const toDryL = delayDryL.data() + w;
             float* const toDryR = delayDryR.data() + w;
+            // Out and in within one loop: no library call per line and piece.
             for (int q = 0; q < piece; ++q)
             {
                 run.ld[j + q] = fromTrimL[q];
                 run.rd[j + q] = fromTrimR[q];
                 run.ldry[j + q] = fromDryL[q];
                 run.rdry[j + q] = fromDryR[q];
+                toTrimL[q] = inTrimL[k + j + q];
+                toTrimR[q] = inTrimR[k + j + q];
+                toDryL[q] = inDryL[k + j + q];
+                toDryR[q] = inDryR[k + j + q];
             }
-            std::copy (inTrimL + k + j, inTrimL + k + j + piece, toTrimL);
-            std::copy (inTrimR + k + j, inTrimR + k + j + piece, toTrimR);
-            std::copy (inDryL + k + j, inDryL + k + j + piece, toDryL);
-            std::copy (inDryR + k + j, inDryR + k + j + piece, toDryR);
             std::fill (ring + w, ring + w + piece, recordIndex);
             j += piece;
             i += piece;
