@@ -574,13 +574,23 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
 
         const int32_t curIndex = ring[i];
         const int limit = std::min (maxRun, ctx.n - k);
-        int len = 1;
-        for (int probe = i + 1; len < limit; ++probe, ++len)
+        // The samples of one record lie together: a record index comes back only after
+        // delayLength blocks, farther than any run reaches. So the run ends where the index
+        // first changes, found by halving instead of sample by sample.
+        auto recordAt = [&] (int offset) { return ring[i + offset < delayLength ? i + offset : i + offset - delayLength]; };
+        int len = limit;
+        if (recordAt (limit - 1) != curIndex)
         {
-            if (probe == delayLength)
-                probe = 0;
-            if (ring[probe] != curIndex)
-                break;
+            int lo = 1, hi = limit - 1; // recordAt (lo - 1) is curIndex, recordAt (hi) is not
+            while (lo < hi)
+            {
+                const int mid = (lo + hi) / 2;
+                if (recordAt (mid) == curIndex)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            len = lo;
         }
         run.len = len;
         run.offset = k;

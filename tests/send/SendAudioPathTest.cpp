@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -77,6 +78,44 @@ TEST_P (SendSettingsTiming, SumSettingsTakeEffectWhenTheirAudioLeavesTheDelay)
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, SendSettingsTiming, ::testing::Values (64, 256, 1000));
+
+// Hosts that split blocks (automation points, loop ends) put the sample where settings arrived
+// anywhere inside a later block: they must still take effect exactly there.
+TEST (SendSettingsTimingUneven, SumSettingsTakeEffectAtTheirSampleWhateverTheBlockLengths)
+{
+    constexpr int kLengths[] = { 100, 28, 77, 51, 128, 13, 90 };
+    SendHarness h (128);
+    auto s = joinedOnly();
+    s.cohesion = 0.0f;
+    SimulatedSum sum (kSumSlot, s);
+    h.followWith (sum, [] (int64_t) { return 0.0f; }, [] (int64_t) { return 0.0f; });
+    int turn = 0;
+    auto runFor = [&] (int64_t samples)
+    {
+        for (const int64_t end = h.next + samples; h.next < end; ++turn)
+        {
+            const int n = kLengths[turn % std::size (kLengths)];
+            h.runBlock (h.next, constantInput (0.5f), n);
+            h.next += n;
+        }
+    };
+    runFor (h.latency() + 8 * kRampSamples + 1000);
+
+    for (int change = 0; change < 3; ++change)
+    {
+        s.makeupDb = change % 2 == 0 ? 6.0f : 0.0f;
+        sum.setSettings (s);
+        const int64_t received = h.next;
+        const float before = h.out (received - 1);
+        runFor (h.latency() + 2 * kRampSamples + 200);
+
+        const int64_t leaves = received + h.latency();
+        for (int64_t q = received; q < leaves; ++q)
+            ASSERT_EQ (h.out (q), before) << "change " << change << ", position " << q - received;
+        EXPECT_NE (h.out (leaves), before) << "change " << change;
+        EXPECT_NEAR (h.out (leaves + kRampSamples), 0.5f * dbToGain (s.makeupDb), 1e-5f) << "change " << change;
+    }
+}
 
 // A Sum's settings repeat block after block; a change of any compressor setting must still
 // reach the local detectors, however many identical blocks came before it.
