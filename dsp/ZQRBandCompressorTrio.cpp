@@ -187,12 +187,24 @@ void peakLevelsAndTargets (const float* left, const float* right, int n, const C
         _MM_TRANSPOSE4_PS (targetA, targetB, targetK, targetK2);
         float* const lv = levels + 4 * j;
         float* const tg = targets + 4 * j;
-        const V rowsL[4] = { levelA, levelB, levelK, levelK2 };
-        const V rowsT[4] = { targetA, targetB, targetK, targetK2 };
-        for (int q = 0; q < count; ++q)
+        // Stored row by row: a loop over an array of rows becomes a block copy, which costs
+        // more than everything else here.
+        _mm_store_ps (lv, levelA);
+        _mm_store_ps (tg, targetA);
+        if (count > 1)
         {
-            _mm_store_ps (lv + 4 * q, rowsL[q]);
-            _mm_store_ps (tg + 4 * q, rowsT[q]);
+            _mm_store_ps (lv + 4, levelB);
+            _mm_store_ps (tg + 4, targetB);
+        }
+        if (count > 2)
+        {
+            _mm_store_ps (lv + 8, levelK);
+            _mm_store_ps (tg + 8, targetK);
+        }
+        if (count > 3)
+        {
+            _mm_store_ps (lv + 12, levelK2);
+            _mm_store_ps (tg + 12, targetK2);
         }
     }
 }
@@ -399,7 +411,11 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
         const V delta = _mm_sub_ps (target, env);
         attackMask = _mm_cmpgt_ps (delta, splat (0.05f));
         releaseMask = _mm_cmplt_ps (delta, splat (-0.05f));
-        env = _mm_add_ps (env, _mm_mul_ps (delta, selectV (_mm_cmpgt_ps (delta, zero), aAttack, release)));
+        // Both moves are taken and one kept: the comparison then stays off the envelope's
+        // sample-to-sample chain, and the result is the same bits as choosing the coefficient first.
+        const V attackMove = _mm_add_ps (env, _mm_mul_ps (delta, aAttack));
+        const V releaseMove = _mm_add_ps (env, _mm_mul_ps (delta, release));
+        env = selectV (_mm_cmpgt_ps (delta, zero), attackMove, releaseMove);
 
         V result = _mm_add_ps (env, extra);
         const V finite = finiteMask (result);

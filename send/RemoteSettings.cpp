@@ -1,5 +1,7 @@
 #include "send/RemoteSettings.h"
 
+#include "dsp/ZQRBandCompressorSample.h"
+
 namespace sendbridge
 {
 RemoteSettings decodeSumSettings (const float* p) noexcept
@@ -29,5 +31,19 @@ RemoteSettings decodeSumSettings (const float* p) noexcept
     s.packed = v.packed;
     s.cohesion = v.packed ? v.fields.cohesion : 0.0f;
     return s;
+}
+
+bool sameAppliedSettings (const RemoteSettings& a, const RemoteSettings& b) noexcept
+{
+    // As bits, so that only the very same values count as unchanged.
+    const auto same = [] (float x, float y) { return zqrdsp::floatBits (x) == zqrdsp::floatBits (y); };
+    const auto& p = a.compressor;
+    const auto& q = b.compressor;
+    return same (p.thresholdDb, q.thresholdDb) && same (p.ratio, q.ratio) && same (p.kneeDb, q.kneeDb)
+           && same (p.attackMs, q.attackMs) && same (p.releaseMs, q.releaseMs) && p.autoRelease == q.autoRelease
+           && same (p.collapse, q.collapse) && p.adaptive == q.adaptive && p.detector == q.detector
+           && same (p.hpfHz, q.hpfHz) && same (p.lpfHz, q.lpfHz) && same (a.makeupDb, b.makeupDb)
+           && same (a.mix, b.mix) && a.mode == b.mode && same (a.cohesion, b.cohesion) && a.packed == b.packed
+           && a.nullTest == b.nullTest && a.sumFound == b.sumFound;
 }
 } // namespace sendbridge

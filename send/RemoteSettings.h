@@ -32,4 +32,8 @@ namespace sendbridge
 {
 // Decodes indices 2..15 of a Sum slot into a record (sumFound set; busSends and serial left 0).
 RemoteSettings decodeSumSettings (const float* params) noexcept;
+
+// True when applying `b` to the compressors and ramps would change nothing after `a`: the
+// figures the Sum refreshes every block (active Sends, Bus level) are not compared.
+bool sameAppliedSettings (const RemoteSettings& a, const RemoteSettings& b) noexcept;
 } // namespace sendbridge

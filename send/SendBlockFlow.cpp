@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -37,8 +38,9 @@ void ZQRSendProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     ctx.n = juce::jmin (ctx.hostLength, dryScratch.getNumSamples());
     ctx.stereo = buffer.getNumChannels() > 1;
     ctx.rate = (float) currentRate;
-    ctx.meterAttack = 1.0f - std::exp (-(float) ctx.hostLength / (0.005f * ctx.rate));
-    ctx.meterRelease = 1.0f - std::exp (-(float) ctx.hostLength / (0.4f * ctx.rate));
+    const auto& meter = blockMath.meterFor (ctx.hostLength, ctx.rate);
+    ctx.meterAttack = meter.attack;
+    ctx.meterRelease = meter.release;
 
     readBlockParameters (ctx);
     copyInput (buffer, ctx);
@@ -118,7 +120,7 @@ void ZQRSendProcessor::ensureScratchCapacity (int numSamples)
 void ZQRSendProcessor::readBlockParameters (BlockContext& ctx)
 {
     const float trimDb = rawValue (inputTrimParam, 0.0f);
-    ramps.trim.setTargetValue (std::pow (10.0f, juce::jlimit (-24.0f, 24.0f, trimDb) / 20.0f));
+    ramps.trim.setTargetValue (blockMath.gainOfTrim (juce::jlimit (-24.0f, 24.0f, trimDb)));
 
     ctx.myBus = slotconv::busFromFloat (busParam != nullptr ? busParam->load (std::memory_order_relaxed) : 0.0f);
     ctx.bypassed = rawValue (bypassParam, 0.0f) > 0.5f;
@@ -144,6 +146,21 @@ void ZQRSendProcessor::copyInput (const juce::AudioBuffer<float>& buffer, BlockC
     float* trimL = trimScratch.getWritePointer (0);
     float* trimR = trimScratch.getWritePointer (1);
 
+    if (! ramps.trim.isSmoothing())
+    {
+        // A resting trim is one gain for the block: the loop then vectorises.
+        const float gain = ramps.trim.getTargetValue();
+        for (int k = 0; k < ctx.n; ++k)
+        {
+            const float l = std::abs (inL[k]) <= std::numeric_limits<float>::max() ? inL[k] : 0.0f;
+            const float r = std::abs (inR[k]) <= std::numeric_limits<float>::max() ? inR[k] : 0.0f;
+            dryL[k] = l;
+            dryR[k] = r;
+            trimL[k] = l * gain;
+            trimR[k] = r * gain;
+        }
+        return;
+    }
     for (int k = 0; k < ctx.n; ++k)
     {
         const float l = sanitise (inL[k]);
@@ -280,8 +297,11 @@ void ZQRSendProcessor::scanBus (BlockContext& ctx)
             {
                 ctx.record = sendbridge::decodeSumSettings (p);
                 ctx.settingsSlot = j;
-                settingsSerial = settingsSerial == INT_MAX ? 1 : settingsSerial + 1;
+                // A new serial makes the compressors take the record; most blocks repeat the last one.
+                if (! sendbridge::sameAppliedSettings (ctx.record, lastDecodedSettings))
+                    settingsSerial = settingsSerial == INT_MAX ? 1 : settingsSerial + 1;
                 ctx.record.serial = settingsSerial;
+                lastDecodedSettings = ctx.record;
             }
 
             if (! ctx.decisionOk && ctx.readCount > 0)
@@ -387,10 +407,9 @@ void ZQRSendProcessor::finishBlock (const BlockContext& ctx, const LoopResult& l
         const float target = loop.maxLevelDb > -180.0f ? std::pow (10.0f, loop.maxLevelDb / 20.0f) : 0.0f;
         detectorLevelEnv += (target - detectorLevelEnv)
                             * (target > detectorLevelEnv ? ctx.meterAttack : ctx.meterRelease);
-        float levelDb = -180.0f;
-        if (detectorLevelEnv > 0.0f)
-            levelDb = std::max (20.0f * std::log10 (detectorLevelEnv), -180.0f);
-        over = levelDb > loop.lastThresholdDb;
+        // Compared as gains: no logarithm per block.
+        over = loop.lastThresholdDb < -180.0f
+                   || detectorLevelEnv > blockMath.gainOfThreshold (loop.lastThresholdDb);
     }
     else
     {

@@ -88,6 +88,73 @@ float largestOf (const float* v, int n, float start) noexcept
 float largest (const float* v, int n, float start) noexcept { return largestOf<false> (v, n, start); }
 float largestMagnitude (const float* v, int n, float start) noexcept { return largestOf<true> (v, n, start); }
 
+// A ramp as the per-sample loops read it: a run's filled values, or one value for the whole
+// run while the ramp rests (the loops then read no arrays and the fills are skipped).
+struct FilledRamp
+{
+    const float* values;
+    float operator[] (int j) const noexcept { return values[j]; }
+};
+struct RestingRamp
+{
+    float value;
+    float operator[] (int) const noexcept { return value; }
+};
+
+// Local and joined reduction, blended by cohesion, for one channel.
+template <typename Ramp>
+void blendReductions (const float* gr, const float* grLinked, const float* decision, const float* weight,
+                      const Ramp& decisionFade, const Ramp& link, const Ramp& dryWet, const Ramp& share,
+                      float* applied, int len) noexcept
+{
+    for (int j = 0; j < len; ++j)
+    {
+        const float coh = clampSelect (decisionFade[j] * weight[j], 0.0f, 1.0f);
+        const float l = clampSelect (link[j], 0.0f, 1.0f);
+        const float local = limitReduction ((gr[j] + (grLinked[j] - gr[j]) * l) * dryWet[j]);
+        const float joined = limitReduction (share[j] * decision[j]);
+        applied[j] = local + (joined - local) * coh;
+    }
+}
+
+// Makeup, mix, null test, engagement and bypass of one channel.
+template <typename Ramp>
+void renderChannel (const float* v, const float* vdry, const float* lagged, const Ramp& makeup, const Ramp& mix,
+                    const Ramp& nullFade, const Ramp& engaged, const Ramp& activity, bool settingsInForce,
+                    float* out, int len) noexcept
+{
+    if (settingsInForce)
+    {
+        for (int j = 0; j < len; ++j)
+        {
+            const float gain = dbToGain (makeup[j] - lagged[j]);
+            const float m = mix[j];
+            const float y = (1.0f - m) * v[j] + m * gain * v[j] - nullFade[j] * v[j];
+            const float wet = v[j] + (y - v[j]) * engaged[j];
+            const float o = vdry[j] + (wet - vdry[j]) * activity[j];
+            out[j] = isFinite (o) ? o : 0.0f;
+        }
+    }
+    else
+    {
+        for (int j = 0; j < len; ++j)
+        {
+            const float o = vdry[j] + (v[j] - vdry[j]) * activity[j];
+            out[j] = isFinite (o) ? o : 0.0f;
+        }
+    }
+}
+
+// renderChannel's result for a fully wet, engaged, active channel without null test.
+void renderGainOnly (const float* v, const float* lagged, float makeup, float* out, int len) noexcept
+{
+    for (int j = 0; j < len; ++j)
+    {
+        const float o = dbToGain (makeup - lagged[j]) * v[j];
+        out[j] = isFinite (o) ? o : 0.0f;
+    }
+}
+
 template <typename Smoother>
 void fillRamp (Smoother& s, float* out, int len) noexcept
 {
@@ -288,12 +355,6 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
     const bool sumFound = cur.sumFound;
     const bool packedLayout = settingsInForce && (sumFound ? cur.packed : appliedPacked);
 
-    fillRamp (r.makeup, run.makeup, len);
-    fillRamp (r.mix, run.mix, len);
-    fillRamp (r.nullFade, run.nullFade, len);
-    fillRamp (r.engagedFade, run.engaged, len);
-    fillRamp (r.bypass, run.activity, len);
-
     // Joined decision.
     const float* const a = decisionScratch.getReadPointer (0) + run.offset;
     const float* const b = decisionScratch.getReadPointer (1) + run.offset;
@@ -343,26 +404,30 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
         if (! ctx.decisionHeld)
             r.decisionFade.setTargetValue (0.0f);
     }
-    fillRamp (r.decisionFade, run.decisionFade, len);
-    fillRamp (r.dryWet, run.dryWet, len);
-    fillRamp (r.sendToSum, run.sendShare, len);
-    fillRamp (r.link, run.link, len);
-    fillRamp (r.lag, run.lag, len);
-
-    // Local and joined reduction, blended by cohesion.
-    for (int j = 0; j < len; ++j)
+    // Mostly every ramp rests: the loops then take single values instead of filled runs.
+    const bool resting = ! (r.decisionFade.isSmoothing() || r.dryWet.isSmoothing() || r.sendToSum.isSmoothing()
+                            || r.link.isSmoothing() || r.lag.isSmoothing() || r.makeup.isSmoothing()
+                            || r.mix.isSmoothing() || r.nullFade.isSmoothing() || r.engagedFade.isSmoothing()
+                            || r.bypass.isSmoothing());
+    if (resting)
     {
-        const float coh = clampSelect (run.decisionFade[j] * run.weight[j], 0.0f, 1.0f);
-        const float link = clampSelect (run.link[j], 0.0f, 1.0f);
-        const float dw = run.dryWet[j], share = run.sendShare[j];
-
-        const float localL = limitReduction ((run.grL[j] + (run.grK[j] - run.grL[j]) * link) * dw);
-        const float joinedL = limitReduction (share * run.decL[j]);
-        run.appliedL[j] = localL + (joinedL - localL) * coh;
-
-        const float localR = limitReduction ((run.grR[j] + (run.grK[j] - run.grR[j]) * link) * dw);
-        const float joinedR = limitReduction (share * run.decR[j]);
-        run.appliedR[j] = localR + (joinedR - localR) * coh;
+        const RestingRamp decisionFade { r.decisionFade.getTargetValue() }, link { r.link.getTargetValue() },
+            dryWet { r.dryWet.getTargetValue() }, share { r.sendToSum.getTargetValue() };
+        blendReductions (run.grL, run.grK, run.decL, run.weight, decisionFade, link, dryWet, share, run.appliedL, len);
+        blendReductions (run.grR, run.grK, run.decR, run.weight, decisionFade, link, dryWet, share, run.appliedR, len);
+        run.lag[0] = r.lag.getTargetValue(); // the only lag value a resting run reads
+    }
+    else
+    {
+        fillRamp (r.decisionFade, run.decisionFade, len);
+        fillRamp (r.dryWet, run.dryWet, len);
+        fillRamp (r.sendToSum, run.sendShare, len);
+        fillRamp (r.link, run.link, len);
+        fillRamp (r.lag, run.lag, len);
+        const FilledRamp decisionFade { run.decisionFade }, link { run.link }, dryWet { run.dryWet },
+            share { run.sendShare };
+        blendReductions (run.grL, run.grK, run.decL, run.weight, decisionFade, link, dryWet, share, run.appliedL, len);
+        blendReductions (run.grR, run.grK, run.decR, run.weight, decisionFade, link, dryWet, share, run.appliedR, len);
     }
     res.maxGrL = largest (run.appliedL, len, res.maxGrL);
     if (ctx.stereo)
@@ -390,17 +455,28 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
     };
 
     const int g0 = lagWriteIndex;
+    const float* laggedL = run.laggedL;
+    const float* laggedR = run.laggedR;
     intoRing (run.appliedL, lagL, g0, len);
     intoRing (run.appliedR, lagR, g0, len);
     auto lagOffsetFor = [&] (float lag) { return std::min ((int) std::nearbyint (lag * lagSamplesPerUnit), maxLag); };
-    if (std::all_of (run.lag + 1, run.lag + len, [first = run.lag[0]] (float v) { return v == first; }))
+    if (resting || std::all_of (run.lag + 1, run.lag + len, [first = run.lag[0]] (float v) { return v == first; }))
     {
-        // A steady lag: one contiguous read per channel.
-        int gr = g0 - lagOffsetFor (run.lag[0]);
+        // A steady lag: one contiguous read per channel, none without lag (the run itself).
+        const int lagOffset = lagOffsetFor (run.lag[0]);
+        int gr = g0 - lagOffset;
         if (gr < 0)
             gr += ringSize;
-        outOfRing (lagL, gr, run.laggedL, len);
-        outOfRing (lagR, gr, run.laggedR, len);
+        if (lagOffset == 0)
+        {
+            laggedL = run.appliedL;
+            laggedR = run.appliedR;
+        }
+        else
+        {
+            outOfRing (lagL, gr, run.laggedL, len);
+            outOfRing (lagR, gr, run.laggedR, len);
+        }
     }
     else
     {
@@ -426,32 +502,40 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
     lagWriteIndex = (g0 + len) % ringSize;
 
     // Makeup, mix, null test, engagement and bypass.
-    auto render = [&] (const float* v, const float* vdry, const float* lagged, float* out)
+    auto render = [&] (const auto& makeup, const auto& mix, const auto& nullFade, const auto& engaged,
+                       const auto& activity)
     {
-        if (settingsInForce)
-        {
-            for (int j = 0; j < len; ++j)
-            {
-                const float gain = dbToGain (run.makeup[j] - lagged[j]);
-                const float mix = run.mix[j];
-                const float y = (1.0f - mix) * v[j] + mix * gain * v[j] - run.nullFade[j] * v[j];
-                const float wet = v[j] + (y - v[j]) * run.engaged[j];
-                const float o = vdry[j] + (wet - vdry[j]) * run.activity[j];
-                out[j] = isFinite (o) ? o : 0.0f;
-            }
-        }
-        else
-        {
-            for (int j = 0; j < len; ++j)
-            {
-                const float o = vdry[j] + (v[j] - vdry[j]) * run.activity[j];
-                out[j] = isFinite (o) ? o : 0.0f;
-            }
-        }
+        renderChannel (run.ld, run.ldry, laggedL, makeup, mix, nullFade, engaged, activity, settingsInForce,
+                       outL + run.offset, len);
+        if (ctx.stereo)
+            renderChannel (run.rd, run.rdry, laggedR, makeup, mix, nullFade, engaged, activity, settingsInForce,
+                           outR + run.offset, len);
     };
-    render (run.ld, run.ldry, run.laggedL, outL + run.offset);
-    if (ctx.stereo)
-        render (run.rd, run.rdry, run.laggedR, outR + run.offset);
+    if (resting && settingsInForce && r.mix.getTargetValue() == 1.0f && r.nullFade.getTargetValue() == 0.0f
+        && r.engagedFade.getTargetValue() == 1.0f && r.bypass.getTargetValue() == 1.0f)
+    {
+        // Fully wet, engaged, not bypassed, no null test: the general mix reduces to the gain
+        // alone (within two rounding steps of it).
+        const float makeup = r.makeup.getTargetValue();
+        renderGainOnly (run.ld, laggedL, makeup, outL + run.offset, len);
+        if (ctx.stereo)
+            renderGainOnly (run.rd, laggedR, makeup, outR + run.offset, len);
+        return;
+    }
+    if (resting)
+    {
+        render (RestingRamp { r.makeup.getTargetValue() }, RestingRamp { r.mix.getTargetValue() },
+                RestingRamp { r.nullFade.getTargetValue() }, RestingRamp { r.engagedFade.getTargetValue() },
+                RestingRamp { r.bypass.getTargetValue() });
+        return;
+    }
+    fillRamp (r.makeup, run.makeup, len);
+    fillRamp (r.mix, run.mix, len);
+    fillRamp (r.nullFade, run.nullFade, len);
+    fillRamp (r.engagedFade, run.engaged, len);
+    fillRamp (r.bypass, run.activity, len);
+    render (FilledRamp { run.makeup }, FilledRamp { run.mix }, FilledRamp { run.nullFade },
+            FilledRamp { run.engaged }, FilledRamp { run.activity });
 }
 
 ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<float>& buffer, const BlockContext& ctx)
@@ -490,13 +574,23 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
 
         const int32_t curIndex = ring[i];
         const int limit = std::min (maxRun, ctx.n - k);
-        int len = 1;
-        for (int probe = i + 1; len < limit; ++probe, ++len)
+        // The samples of one record lie together: a record index comes back only after
+        // delayLength blocks, farther than any run reaches. So the run ends where the index
+        // first changes, found by halving instead of sample by sample.
+        auto recordAt = [&] (int offset) { return ring[i + offset < delayLength ? i + offset : i + offset - delayLength]; };
+        int len = limit;
+        if (recordAt (limit - 1) != curIndex)
         {
-            if (probe == delayLength)
-                probe = 0;
-            if (ring[probe] != curIndex)
-                break;
+            int lo = 1, hi = limit - 1; // recordAt (lo - 1) is curIndex, recordAt (hi) is not
+            while (lo < hi)
+            {
+                const int mid = (lo + hi) / 2;
+                if (recordAt (mid) == curIndex)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            len = lo;
         }
         run.len = len;
         run.offset = k;
@@ -516,17 +610,18 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
             float* const toTrimR = delayTrimR.data() + w;
             float* const toDryL = delayDryL.data() + w;
             float* const toDryR = delayDryR.data() + w;
+            // Out and in within one loop: no library call per line and piece.
             for (int q = 0; q < piece; ++q)
             {
                 run.ld[j + q] = fromTrimL[q];
                 run.rd[j + q] = fromTrimR[q];
                 run.ldry[j + q] = fromDryL[q];
                 run.rdry[j + q] = fromDryR[q];
+                toTrimL[q] = inTrimL[k + j + q];
+                toTrimR[q] = inTrimR[k + j + q];
+                toDryL[q] = inDryL[k + j + q];
+                toDryR[q] = inDryR[k + j + q];
             }
-            std::copy (inTrimL + k + j, inTrimL + k + j + piece, toTrimL);
-            std::copy (inTrimR + k + j, inTrimR + k + j + piece, toTrimR);
-            std::copy (inDryL + k + j, inDryL + k + j + piece, toDryL);
-            std::copy (inDryR + k + j, inDryR + k + j + piece, toDryR);
             std::fill (ring + w, ring + w + piece, recordIndex);
             j += piece;
             i += piece;

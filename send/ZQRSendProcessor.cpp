@@ -89,6 +89,7 @@ void ZQRSendProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     writeIndex = 0;
 
     settingsSerial = 0;
+    lastDecodedSettings = RemoteSettings {};
     appliedSerial = 0;
     heldDecisionL = heldDecisionR = heldWeight = 0.0f;
     decisionSource = -1;

@@ -4,6 +4,7 @@
 #include "bridge/PlayingPass.h"
 #include "dsp/ZQRBandCompressor.h"
 #include "send/RemoteSettings.h"
+#include "send/SendBlockMath.h"
 #include "send/SendTrackName.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -191,6 +192,7 @@ private:
     ZQRBandCompressor compLeft, compRight, compLinked;
 
     Ramps ramps;
+    SendBlockMath blockMath;
 
     // Liveness of the settings Sum.
     int staleSlot = -1;
@@ -198,6 +200,7 @@ private:
     int64_t staleSamples = 0;
 
     int settingsSerial = 0;
+    RemoteSettings lastDecodedSettings; // audio thread: the settings record the serial stands for
     int appliedSerial = 0;
     bool appliedPacked = false; // layout of the Sum settings last applied
     float appliedHpf = -1.0f, appliedLpf = -1.0f;

@@ -77,7 +77,7 @@ void runSend (benchmark::State& state, bool everything)
     const int64_t first = 8192, last = audiobridge::kRingSize - 4 * block;
     int64_t pos = first;
     int chunk = 0;
-    for (auto _ : state)
+    auto step = [&]
     {
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, source, ch, chunk * block, block);
@@ -88,9 +88,20 @@ void runSend (benchmark::State& state, bool everything)
         if (pos > last)
             pos = first;
         chunk = (chunk + 1) % 64;
+    };
+    // The first blocks of a pass precede the decisions it reads: measure from the steady state.
+    for (int b = 0; b < 8 + 4 * 256 / block; ++b)
+        step();
+    int64_t reads = 0;
+    for (auto _ : state)
+    {
+        step();
+        reads += proc.decisionRead.load (std::memory_order_relaxed) ? 1 : 0;
     }
 
-    if (! proc.decisionRead.load())
+    // The position wraps back now and then (a locate): the first blocks after it hold the
+    // decision instead of reading one, so most blocks, not all, must have read it.
+    if (reads * 10 < (int64_t) state.iterations() * 9)
         state.SkipWithError ("the Sum's decision was not read");
     state.SetItemsProcessed ((int64_t) state.iterations() * block);
     state.counters["ns_per_frame"] =
@@ -101,5 +112,5 @@ void BM_SendProcessBlock (benchmark::State& state) { runSend (state, false); }
 void BM_SendProcessBlockEverything (benchmark::State& state) { runSend (state, true); }
 } // namespace
 
-BENCHMARK (BM_SendProcessBlock)->Arg (64)->Arg (256);
+BENCHMARK (BM_SendProcessBlock)->Arg (32)->Arg (64)->Arg (256);
 BENCHMARK (BM_SendProcessBlockEverything)->Arg (64)->Arg (256);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -77,6 +78,81 @@ TEST_P (SendSettingsTiming, SumSettingsTakeEffectWhenTheirAudioLeavesTheDelay)
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, SendSettingsTiming, ::testing::Values (64, 256, 1000));
+
+// Hosts that split blocks (automation points, loop ends) put the sample where settings arrived
+// anywhere inside a later block: they must still take effect exactly there.
+TEST (SendSettingsTimingUneven, SumSettingsTakeEffectAtTheirSampleWhateverTheBlockLengths)
+{
+    constexpr int kLengths[] = { 100, 28, 77, 51, 128, 13, 90 };
+    SendHarness h (128);
+    auto s = joinedOnly();
+    s.cohesion = 0.0f;
+    SimulatedSum sum (kSumSlot, s);
+    h.followWith (sum, [] (int64_t) { return 0.0f; }, [] (int64_t) { return 0.0f; });
+    int turn = 0;
+    auto runFor = [&] (int64_t samples)
+    {
+        for (const int64_t end = h.next + samples; h.next < end; ++turn)
+        {
+            const int n = kLengths[turn % std::size (kLengths)];
+            h.runBlock (h.next, constantInput (0.5f), n);
+            h.next += n;
+        }
+    };
+    runFor (h.latency() + 8 * kRampSamples + 1000);
+
+    for (int change = 0; change < 3; ++change)
+    {
+        s.makeupDb = change % 2 == 0 ? 6.0f : 0.0f;
+        sum.setSettings (s);
+        const int64_t received = h.next;
+        const float before = h.out (received - 1);
+        runFor (h.latency() + 2 * kRampSamples + 200);
+
+        const int64_t leaves = received + h.latency();
+        for (int64_t q = received; q < leaves; ++q)
+            ASSERT_EQ (h.out (q), before) << "change " << change << ", position " << q - received;
+        EXPECT_NE (h.out (leaves), before) << "change " << change;
+        EXPECT_NEAR (h.out (leaves + kRampSamples), 0.5f * dbToGain (s.makeupDb), 1e-5f) << "change " << change;
+    }
+}
+
+// A Sum's settings repeat block after block; a change of any compressor setting must still
+// reach the local detectors, however many identical blocks came before it.
+struct CompressorChange
+{
+    const char* name;
+    std::function<void (SumSettings&)> change;
+    float thresholdDb, ratio; // after the change
+};
+
+std::ostream& operator<< (std::ostream& os, const CompressorChange& c) { return os << c.name; }
+
+class SendCompressorChanges : public ::testing::TestWithParam<CompressorChange> {};
+
+TEST_P (SendCompressorChanges, ReachTheLocalDetectorsAfterManyRepeatedBlocks)
+{
+    const auto& c = GetParam();
+    SendHarness h (128);
+    auto s = localOnly();
+    SimulatedSum sum (kSumSlot, s);
+    h.followWith (sum, [] (int64_t) { return 0.0f; }, [] (int64_t) { return 0.0f; });
+    h.run (200, constantInput (0.5f));
+    ASSERT_NEAR (gainDb (h.out (h.next - 1), 0.5f), -localReductionDb (0.5f, -40.0f, 4.0f), 1e-3f);
+
+    c.change (s);
+    sum.setSettings (s);
+    h.run (200, constantInput (0.5f));
+    EXPECT_NEAR (gainDb (h.out (h.next - 1), 0.5f), -localReductionDb (0.5f, c.thresholdDb, c.ratio), 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Settings, SendCompressorChanges,
+    // Changes that reduce more, so that the attack (not the slower release) settles them.
+    ::testing::Values (CompressorChange { "threshold", [] (SumSettings& s) { s.thresholdDb = -50.0f; }, -50.0f, 4.0f },
+                       CompressorChange { "ratio", [] (SumSettings& s) { s.ratio = 8.0f; }, -40.0f, 8.0f },
+                       CompressorChange { "both", [] (SumSettings& s) { s.thresholdDb = -44.0f; s.ratio = 6.0f; },
+                                          -44.0f, 6.0f }));
 
 //==============================================================================
 // The 10 ms ramps of the smoothed controls: a step starts to move the output exactly where
