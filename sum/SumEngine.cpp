@@ -25,6 +25,7 @@ float clampReduction (float db) noexcept
 
 void SumEngine::prepare (double newSampleRate, int maximumBlockSize, float linkFraction)
 {
+    meterBlockLength = -1; // the rate may have changed
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
 
     link.reset (sampleRate, 0.01);
@@ -92,7 +93,12 @@ void SumEngine::process (const juce::AudioBuffer<float>& hostBlock,
     const int myBus = s.bus;
 
     detector.clear();
-    const auto meter = BlockMeterCoefficients::forBlock (hostBlockLength, sampleRate);
+    if (hostBlockLength != meterBlockLength)
+    {
+        meterCoefficients = BlockMeterCoefficients::forBlock (hostBlockLength, sampleRate);
+        meterBlockLength = hostBlockLength;
+    }
+    const auto& meter = meterCoefficients;
 
     if (context.passBegins)
         coverPending = true;
@@ -128,7 +134,9 @@ void SumEngine::process (const juce::AudioBuffer<float>& hostBlock,
 
     float* dL = decision.getWritePointer (0);
     float* dR = decision.getWritePointer (1);
-    for (int i = 0; i < n; ++i)
+    // A resting LR Link is one value for the block: the loop from the pass on then vectorises.
+    const bool linkResting = ! link.isSmoothing();
+    for (int i = 0; i < (linkResting ? std::min (prePass, n) : n); ++i)
     {
         const float k = juce::jlimit (0.0f, 1.0f, link.getNextValue());
         if (i >= prePass)
@@ -138,6 +146,22 @@ void SumEngine::process (const juce::AudioBuffer<float>& hostBlock,
         }
         dL[i] = s.bypass ? 0.0f : heldL;
         dR[i] = s.bypass ? 0.0f : heldR;
+    }
+    if (linkResting && prePass < n)
+    {
+        const float k = juce::jlimit (0.0f, 1.0f, link.getTargetValue());
+        for (int i = prePass; i < n; ++i)
+        {
+            dL[i] = clampReduction (uL[i] + (g[i] - uL[i]) * k);
+            dR[i] = clampReduction (uR[i] + (g[i] - uR[i]) * k);
+        }
+        heldL = dL[n - 1];
+        heldR = dR[n - 1];
+        if (s.bypass)
+        {
+            std::fill (dL + prePass, dL + n, 0.0f);
+            std::fill (dR + prePass, dR + n, 0.0f);
+        }
     }
     SumMonitor::publishDecision (scan.tally, stats.attacking, stats.releasing, stats.overThreshold, stats.collapseMax,
                                  status);

@@ -86,6 +86,11 @@ private:
 
     SumMonitor monitor;
 
+    // Audio thread: the meters' coefficients, worked out again only when the host's block
+    // length changes (a small block would otherwise spend much of its time on them).
+    BlockMeterCoefficients meterCoefficients;
+    int meterBlockLength = -1;
+
     // Audio thread: the decision of the last sample computed (kept while nothing of the current
     // pass has been read yet), how far before a new pass the ring is covered with it, whether
     // that is still to be done, and the Bus figures of the last block that read the Sends.

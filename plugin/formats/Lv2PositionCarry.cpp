@@ -39,6 +39,7 @@ Lv2PositionCarry::Lv2PositionCarry (const LV2_URID_Map& mapIn, uint32_t sequence
     timeFrame = m (LV2_TIME__frame);
     timeSpeed = m (LV2_TIME__speed);
     timeBpm = m (LV2_TIME__beatsPerMinute);
+    lv2_atom_forge_init (&forgeTemplate, &map);
 }
 
 bool Lv2PositionCarry::readPosition (const LV2_Atom_Sequence& sequence) noexcept
@@ -85,8 +86,7 @@ const LV2_Atom_Sequence* Lv2PositionCarry::forge (const LV2_Atom_Sequence* hostS
     auto* buffer = reinterpret_cast<uint8_t*> (storage.data());
     const auto capacity = (uint32_t) (storage.size() * sizeof (uint64_t));
 
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init (&forge, &map);
+    LV2_Atom_Forge forge = forgeTemplate;
     lv2_atom_forge_set_buffer (&forge, buffer, capacity);
 
     LV2_Atom_Forge_Frame sequenceFrame, objectFrame;

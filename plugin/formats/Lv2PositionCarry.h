@@ -1,6 +1,7 @@
 #pragma once
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
@@ -41,6 +42,9 @@ private:
     const LV2_Atom_Sequence* forge (const LV2_Atom_Sequence* hostSequence) noexcept;
 
     LV2_URID_Map map;
+    // Set up once with every URID it needs: a host's map may take a lock, so the audio thread
+    // never calls it (each block forges from a copy of this).
+    LV2_Atom_Forge forgeTemplate;
     LV2_URID atomSequence, atomObject, atomBlank, atomLong, atomFloat, atomDouble, atomInt;
     LV2_URID timePosition, timeFrame, timeSpeed, timeBpm;
     std::vector<uint64_t> storage;   // 8-byte aligned, as atoms must be

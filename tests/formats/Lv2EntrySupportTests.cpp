@@ -187,6 +187,35 @@ TEST (Lv2PositionCarry, HostEventsFollowTheCarriedPosition)
     EXPECT_EQ (continuation[0].frame, 4964.0);
 }
 
+// A host's URID map may take a lock or allocate: every URID is mapped when the carry is made,
+// none while blocks run.
+TEST (Lv2PositionCarry, BlocksMapNoUrids)
+{
+    Atoms atoms;
+    struct Counting
+    {
+        const LV2_URID_Map* inner;
+        int calls = 0;
+    } counting { &atoms.map() };
+    const LV2_URID_Map countingMap { &counting, [] (LV2_URID_Map_Handle h, const char* uri)
+    {
+        auto& c = *static_cast<Counting*> (h);
+        ++c.calls;
+        return c.inner->map (c.inner->handle, uri);
+    } };
+    Lv2PositionCarry carry (countingMap, kSequenceBytes);
+    const int afterConstruction = counting.calls;
+
+    carry.sequenceForBlock (atoms.hostSequence (1000.0, 1.0f, {}, 120.0f));
+    carry.advance (64);
+    const auto seen = atoms.read (carry.sequenceForBlock (atoms.hostSequence (std::nullopt, std::nullopt, { { 3, 7 } })));
+    carry.advance (64);
+    carry.sequenceForContinuation();
+
+    ASSERT_EQ (seen.size(), 2u) << "the carried position was forged";
+    EXPECT_EQ (counting.calls, afterConstruction);
+}
+
 // A sequence that would not fit leaves the host's own in place rather than a truncated one.
 TEST (Lv2PositionCarry, TooSmallForTheHostsEventsHandsOverTheHostsSequence)
 {
