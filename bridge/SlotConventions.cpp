@@ -31,8 +31,14 @@ int decodeSendIdentity (float marker) noexcept
 {
     if (! std::isfinite (marker) || marker < 5.0f)
         return 0;
-    const double id = std::round (((double) marker - 5.0) * kIdentityScale);
-    return (id >= 1.0 && id <= 65535.0) ? (int) id : 0;
+    // Rounded half away from zero without a library call (every scan decodes every slot):
+    // the whole part, plus one when the exact fraction is a half or more.
+    const double scaled = ((double) marker - 5.0) * kIdentityScale;
+    if (! (scaled < 65536.0))
+        return 0;
+    const auto whole = (int) scaled;
+    const int id = scaled - (double) whole >= 0.5 ? whole + 1 : whole;
+    return (id >= 1 && id <= 65535) ? id : 0;
 }
 
 float encodeSendIdentity (int identity) noexcept

@@ -236,7 +236,12 @@ void SumEngine::scanSlots (int n, int prePass, int hostBlockLength, const SumBlo
     // One snapshot of every slot's values serves both the scan and the twin search.
     SlotView views[audiobridge::kNumSlots];
     for (int j = 0; j < audiobridge::kNumSlots; ++j)
+    {
         views[j].claimed = audiobridge::getSlotInfo (j, nullptr, views[j].p, audiobridge::kNumParams);
+        views[j].identity = views[j].claimed && slotconv::isSendRole (views[j].p[0])
+                                ? slotconv::decodeSendIdentity (views[j].p[15])
+                                : 0;
+    }
 
     for (int j = 0; j < audiobridge::kNumSlots; ++j)
     {
@@ -272,10 +277,10 @@ void SumEngine::scanSlots (int n, int prePass, int hostBlockLength, const SumBlo
 
 bool SumEngine::isSuppressedTwin (int j, const SlotView* views, int hostBlockLength) noexcept
 {
-    const int identity = slotconv::decodeSendIdentity (views[j].p[15]);
+    const int identity = views[j].identity;
     bool twin = false;
     for (int l = j + 1; identity != 0 && l < audiobridge::kNumSlots && ! twin; ++l)
-        twin = views[l].claimed && slotconv::isSendRole (views[l].p[0]) && slotconv::decodeSendIdentity (views[l].p[15]) == identity;
+        twin = views[l].identity == identity;
 
     if (! twin)
     {

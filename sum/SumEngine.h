@@ -43,6 +43,7 @@ private:
     {
         bool claimed = false;
         float p[16] = {};
+        int identity = 0; // a Send's saved identity, decoded once per block (0: none)
     };
 
     struct ScanResult
