@@ -50,6 +50,14 @@ inline V sanitiseV (V v) noexcept
     return _mm_and_ps (finiteMask (v), clamped);
 }
 
+// absV (sanitiseV (v)) in fewer steps: the clamp of a magnitude has one side only.
+inline V magnitudeOfSanitised (V v) noexcept
+{
+    const V magnitude = absV (v);
+    return _mm_and_ps (_mm_cmple_ps (magnitude, splat (std::numeric_limits<float>::max())),
+                       _mm_min_ps (magnitude, splat (zqrdsp::kMaxInput)));
+}
+
 // Lane by lane as zqrdsp::fastLog2.
 inline V fastLog2V (V v) noexcept
 {
@@ -171,7 +179,7 @@ void peakLevelsAndTargets (const float* left, const float* right, int n, const C
             inL = _mm_load_ps (l);
             inR = _mm_load_ps (r);
         }
-        const V absL = absV (sanitiseV (inL)), absR = absV (sanitiseV (inR));
+        const V absL = magnitudeOfSanitised (inL), absR = magnitudeOfSanitised (inR);
         const V peakA = _mm_max_ps (_mm_max_ps (absL, absL), floor);
         const V peakB = _mm_max_ps (_mm_max_ps (absR, absR), floor);
         const V peakK = _mm_max_ps (_mm_max_ps (absL, absR), floor);
@@ -264,6 +272,41 @@ struct FilterLanes
         return sanitiseV (v);
     }
 };
+// The first three lanes of `count` result rows into the three outputs.
+void spreadResults (const float* rows, int count, float* left, float* right, float* linked) noexcept
+{
+    int q = 0;
+    for (; q + 4 <= count; q += 4)
+    {
+        V r0 = _mm_load_ps (rows + 4 * q), r1 = _mm_load_ps (rows + 4 * q + 4);
+        V r2 = _mm_load_ps (rows + 4 * q + 8), r3 = _mm_load_ps (rows + 4 * q + 12);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        _mm_storeu_ps (left + q, r0);
+        _mm_storeu_ps (right + q, r1);
+        _mm_storeu_ps (linked + q, r2);
+    }
+    for (; q < count; ++q)
+    {
+        left[q] = rows[4 * q];
+        right[q] = rows[4 * q + 1];
+        linked[q] = rows[4 * q + 2];
+    }
+}
+
+// A lane's direction after `count` samples: that of its last sample that moved toward its
+// target by more than 0.05 dB (1 attacking, 2 releasing), else `before`.
+int lastDirection (const float* deltaRows, int count, int lane, int before) noexcept
+{
+    for (int q = count - 1; q >= 0; --q)
+    {
+        const float d = deltaRows[4 * q + lane];
+        if (d > 0.05f)
+            return 1;
+        if (d < -0.05f)
+            return 2;
+    }
+    return before;
+}
 } // namespace
 
 bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b, ZQRBandCompressor& k, TrioRun& run)
@@ -321,6 +364,10 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
     const bool plainPeak = ! filtered && ! rms;
     const CurveLanes curve { threshold, inverseRatio, kneeEnd, minusKneeEnd, kneeScale };
     alignas (16) float chunkLevels[4 * kChunk], chunkTargets[4 * kChunk];
+    // Per sample, the lanes' results and their distance to the target, spread to the outputs
+    // and read for the directions after each chunk rather than sample by sample.
+    alignas (16) float chunkResults[4 * kChunk], chunkDeltas[4 * kChunk];
+    V delta = zero;
 
     for (int chunkStart = 0; chunkStart < run.numSamples; chunkStart += kChunk)
     {
@@ -408,9 +455,7 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
             extra = zero;
         }
 
-        const V delta = _mm_sub_ps (target, env);
-        attackMask = _mm_cmpgt_ps (delta, splat (0.05f));
-        releaseMask = _mm_cmplt_ps (delta, splat (-0.05f));
+        delta = _mm_sub_ps (target, env);
         // Both moves are taken and one kept: the comparison then stays off the envelope's
         // sample-to-sample chain, and the result is the same bits as choosing the coefficient first.
         const V attackMove = _mm_add_ps (env, _mm_mul_ps (delta, aAttack));
@@ -436,17 +481,16 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
             maxCollapse = _mm_max_ps (maxCollapse, extra);
         result = _mm_max_ps (zero, result);
 
-        alignas (16) float out[4];
-        _mm_store_ps (out, result);
-        run.reductionLeft[j] = out[0];
-        run.reductionRight[j] = out[1];
-        run.reductionLinked[j] = out[2];
-
-        const int attacking = _mm_movemask_ps (attackMask), releasing = _mm_movemask_ps (releaseMask);
-        direction = (attacking & 1) != 0 ? 1 : ((releasing & 1) != 0 ? 2 : direction);
-        linkedDirection = (attacking & 4) != 0 ? 1 : ((releasing & 4) != 0 ? 2 : linkedDirection);
+        _mm_store_ps (chunkResults + 4 * (j - chunkStart), result);
+        _mm_store_ps (chunkDeltas + 4 * (j - chunkStart), delta);
     }
+    spreadResults (chunkResults, chunkEnd - chunkStart, run.reductionLeft + chunkStart,
+                   run.reductionRight + chunkStart, run.reductionLinked + chunkStart);
+    direction = lastDirection (chunkDeltas, chunkEnd - chunkStart, 0, direction);
+    linkedDirection = lastDirection (chunkDeltas, chunkEnd - chunkStart, 2, linkedDirection);
     }
+    attackMask = _mm_cmpgt_ps (delta, splat (0.05f));
+    releaseMask = _mm_cmplt_ps (delta, splat (-0.05f));
 
     const int attacking = _mm_movemask_ps (attackMask), releasing = _mm_movemask_ps (releaseMask);
     for (int i = 0; i < 3; ++i)
