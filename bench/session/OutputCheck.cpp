@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -60,6 +61,11 @@ double largestDifference (const std::vector<float>& a, const std::vector<float>&
 int runOutputCheck (const BenchOptions& options, std::vector<std::unique_ptr<LoadedFormat>>& formats)
 {
     const bool dumping = ! options.dumpDir.empty();
+    if (dumping)
+    {
+        std::error_code ignored; // a folder that cannot be made shows as "cannot write" per file
+        std::filesystem::create_directories (options.dumpDir, ignored);
+    }
     std::printf ("output check: %.1f s from the timeline's start per format and block, fresh session each\n",
                  options.checkSeconds);
     std::printf ("%-5s %6s | %10s %14s %14s | %s\n", "", "block", "peak", "sum |Sum out|", "sum |Sends|",
