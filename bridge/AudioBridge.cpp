@@ -200,6 +200,14 @@ void publish (int slot, int info, const float* a, const float* b, int count, dou
     const int n = count < 0 ? 0 : (count > kRingSize ? kRingSize : count);
     intoRing (s->ringA, position, a, n);
     intoRing (s->ringB, position, b, n);
+    // The next block lands right after this one, on lines no cache holds yet: ask for them now,
+    // so that the next publish does not wait for them.
+    for (int ahead = 0; ahead < n; ahead += 16)
+    {
+        const auto at = (int) ((position + n + ahead) & kRingMask);
+        __builtin_prefetch (s->ringA + at, 1);
+        __builtin_prefetch (s->ringB + at, 1);
+    }
     s->info.store (info, std::memory_order_seq_cst);
     s->rate = (float) sampleRate;
     s->writeEnd.store (position + n, std::memory_order_release);
