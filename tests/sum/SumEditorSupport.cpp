@@ -1,28 +1,31 @@
 #include "SumEditorSupport.h"
 
+#include "prefs/TempHome.h"
 #include "support/TestImages.h"
-
-#include <cstdlib>
 
 namespace sumeditortest
 {
 namespace
 {
-// JUCE's message manager for the whole run, and a settings home of the editor tests' own.
+// JUCE's message manager for the whole run, and a settings home of this process's own: the
+// editor test executables run side by side, and one's fixture deletes the settings file.
 class EditorEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        const auto home = outputFolder().getChildFile ("sum-editor-home");
-        home.createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        home = std::make_unique<TempHome>();
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 
-    void TearDown() override { gui.reset(); }
+    void TearDown() override
+    {
+        gui.reset();
+        home.reset();
+    }
 
 private:
+    std::unique_ptr<TempHome> home;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
 };
 

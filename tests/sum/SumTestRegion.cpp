@@ -1,23 +1,18 @@
+#include "prefs/TempHome.h"
 #include "prefs/ZQRUpdateCheck.h"
 #include "support/SumBridgeFakes.h"
 
-#include <cstdlib>
-
 namespace
 {
-// Every prepared Sum starts the update check: keep it off the network and away from the
-// user's own settings file.
+// Every prepared Sum starts the update check: keep it off the network, away from the user's
+// own settings file and away from the other Sum test executables running alongside.
 class QuietUpdateCheck : public ::testing::Environment
 {
 public:
-    QuietUpdateCheck()
-    {
-        const char* out = std::getenv ("ZQR_TEST_OUTPUT_DIR");
-        const auto home = juce::File (out != nullptr ? out : "/tmp").getChildFile ("sum-test-home");
-        home.createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        zqrupdate::setUpdateServerForTesting ("http://127.0.0.1:9");
-    }
+    QuietUpdateCheck() { zqrupdate::setUpdateServerForTesting ("http://127.0.0.1:9"); }
+
+private:
+    TempHome home;
 };
 } // namespace
 
