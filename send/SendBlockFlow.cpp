@@ -271,12 +271,13 @@ void ZQRSendProcessor::scanBus (BlockContext& ctx)
         if (! audiobridge::getSlotInfo (j, nullptr, p, audiobridge::kNumParams))
             continue;
 
-        if (slotconv::isSendRole (p[0]))
+        const auto& role = slotRoles.of (j, p);
+        if (role.send)
         {
-            if (slotconv::busFromFloat (p[1]) != ctx.myBus)
+            if (role.bus != ctx.myBus)
                 continue;
 
-            const int id = slotconv::decodeSendIdentity (p[15]);
+            const int id = role.identity;
             if (id != 0 && std::find (identities, identities + numIdentities, id) != identities + numIdentities)
                 continue;
 
@@ -286,14 +287,14 @@ void ZQRSendProcessor::scanBus (BlockContext& ctx)
             if (id != 0 && numIdentities < kMaxRememberedIdentities)
                 identities[numIdentities++] = id;
         }
-        else if (slotconv::isSumRole (p[0]))
+        else if (role.sum)
         {
-            const int sumBus = slotconv::busFromFloat (p[1]);
+            const int sumBus = role.bus;
             ctx.busMask = (uint16_t) (ctx.busMask | (1u << sumBus));
             if (sumBus != ctx.myBus)
                 continue;
 
-            if (ctx.settingsSlot < 0 && slotconv::sumSuppliesSettings (p[15]))
+            if (ctx.settingsSlot < 0 && role.suppliesSettings)
             {
                 ctx.record = sendbridge::decodeSumSettings (p);
                 ctx.settingsSlot = j;

@@ -28,6 +28,7 @@ ZQRSendProcessor::ZQRSendProcessor()
     busParam = parameters.getRawParameterValue (kBus);
     bypassParam = parameters.getRawParameterValue (kBypass);
     advancedParam = parameters.getRawParameterValue (kAdvanced);
+    bypassParameter = parameters.getParameter (kBypass);
 
     feedIdentity = juce::Random::getSystemRandom().nextInt (65535) + 1;
     parameters.state.setProperty ("feedIdentity", feedIdentity.load(), nullptr);
@@ -43,7 +44,7 @@ ZQRSendProcessor::~ZQRSendProcessor()
 
 juce::AudioProcessorParameter* ZQRSendProcessor::getBypassParameter() const
 {
-    return parameters.getParameter (sendparams::kBypass);
+    return bypassParameter;
 }
 
 void ZQRSendProcessor::updateTrackProperties (const TrackProperties& properties)

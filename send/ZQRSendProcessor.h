@@ -6,6 +6,7 @@
 #include "send/RemoteSettings.h"
 #include "send/SendBlockMath.h"
 #include "send/SendTrackName.h"
+#include "send/SlotRoles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -146,6 +147,8 @@ private:
     std::atomic<float>* busParam = nullptr;
     std::atomic<float>* bypassParam = nullptr;
     std::atomic<float>* advancedParam = nullptr;
+    // Looked up once: the LV2 and VST3 clients ask for it in every block.
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
 
     int mySlot = -1;
     SendTrackName trackName; // message thread
@@ -199,6 +202,7 @@ private:
     int64_t staleWriteEnd = -1;
     int64_t staleSamples = 0;
 
+    SlotRoles slotRoles; // audio thread
     int settingsSerial = 0;
     RemoteSettings lastDecodedSettings; // audio thread: the settings record the serial stands for
     int appliedSerial = 0;

@@ -19,6 +19,7 @@ ZQRSumProcessor::ZQRSumProcessor()
       apvts (*this, nullptr, "ZQRSum", makeSumLayout())
 {
     params.lookUp (apvts);
+    bypassParameter = apvts.getParameter (sumparams::kBypass);
     mySlot = audiobridge::claimSlot (audiobridge::kGlobalSlot);
     // The first Sum in the system takes the global slot; later ones never retry.
     ownsGlobalSlot = audiobridge::claimSlotAt (audiobridge::kGlobalSlot);
@@ -44,7 +45,7 @@ bool ZQRSumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorParameter* ZQRSumProcessor::getBypassParameter() const
 {
-    return apvts.getParameter (sumparams::kBypass);
+    return bypassParameter;
 }
 
 void ZQRSumProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)

@@ -67,6 +67,8 @@ public:
 
 private:
     zqrsum::SumParameterPointers params;
+    // Looked up once: the LV2 and VST3 clients ask for it in every block.
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
     int mySlot = -1;
     bool ownsGlobalSlot = false;
     int readLag = 0;

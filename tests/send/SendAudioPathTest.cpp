@@ -533,5 +533,12 @@ TEST (SendBusMask, SumsOnOtherBusesShowInTheMaskOnly)
         EXPECT_EQ (h.proc.busMask.load(), c.expectedMask);
         const bool followsOne = c.sumBuses.end() != std::find (c.sumBuses.begin(), c.sumBuses.end(), 0);
         EXPECT_NEAR (h.out (h.next - 1), followsOne ? 0.5f * dbToGain (6.0f) : 0.5f, 1e-5f);
+
+        // A Sum that moves to Bus 5 in place shows there from the next block.
+        auto moved = sums[0]->settings;
+        moved.bus = 5;
+        sums[0]->setSettings (moved);
+        h.run (1, constantInput (0.5f));
+        EXPECT_EQ (h.proc.busMask.load(), (uint16_t) ((c.expectedMask & ~(1u << c.sumBuses[0])) | (1u << 5)));
     }
 }

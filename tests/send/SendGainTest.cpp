@@ -131,6 +131,47 @@ INSTANTIATE_TEST_SUITE_P (
                        DensityCase { 3, { { 0, 101 }, { 1, 102 }, { 0, 103 } }, 8.0f },
                        DensityCase { 3, {}, 2.0f }));
 
+// The scan sees a peer that changes in place, block to block, not only a new one.
+TEST (SendDensity, PeersChangingBusOrIdentityAreCountedAnew)
+{
+    struct Change
+    {
+        const char* what;
+        std::vector<std::pair<int, int>> before; // (bus, identity)
+        int changed;
+        std::pair<int, int> after;
+        float ratioBefore, ratioAfter;
+    };
+    const Change changes[] = {
+        { "moves onto this Bus", { { 0, 101 }, { 1, 102 }, { 0, 103 } }, 1, { 0, 102 }, 8.0f, 6.0f },
+        { "moves off this Bus", { { 0, 101 }, { 0, 102 }, { 0, 103 } }, 1, { 1, 102 }, 6.0f, 8.0f },
+        { "stops sharing an identity", { { 0, 101 }, { 0, 101 }, { 0, 102 } }, 1, { 0, 104 }, 8.0f, 6.0f },
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.what);
+        SendHarness h (256);
+        std::vector<std::unique_ptr<SimulatedSendSlot>> others;
+        int slot = 3;
+        for (const auto& [bus, identity] : c.before)
+            others.push_back (std::make_unique<SimulatedSendSlot> (slot++, bus, identity));
+
+        SumSettings s;
+        s.mode = 2;
+        s.ratio = 4.0f;
+        s.thresholdDb = -60.0f;
+        s.activeSends = 3;
+        SimulatedSum sum (kSumSlot, s);
+        h.followWith (sum, [] (int64_t) { return 0.0f; }, [] (int64_t) { return 0.0f; });
+        h.run (10, constantInput (0.5f));
+        EXPECT_NEAR (h.proc.maxEffectiveRatio.load(), c.ratioBefore, 1e-4f);
+
+        others[(size_t) c.changed]->set (c.after.first, c.after.second);
+        h.run (10, constantInput (0.5f));
+        EXPECT_NEAR (h.proc.maxEffectiveRatio.load(), c.ratioAfter, 1e-4f);
+    }
+}
+
 struct PeerCase
 {
     float busLevelDb;

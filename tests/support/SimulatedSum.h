@@ -156,7 +156,10 @@ public:
 class SimulatedSendSlot : public ClaimedSlot
 {
 public:
-    SimulatedSendSlot (int at, int bus, int identity) : ClaimedSlot (at)
+    SimulatedSendSlot (int at, int bus, int identity) : ClaimedSlot (at) { set (bus, identity); }
+
+    // A peer moving to another Bus or taking another identity in place.
+    void set (int bus, int identity)
     {
         float p[16] {};
         p[0] = 1.0f;
