@@ -409,25 +409,12 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
                             || r.link.isSmoothing() || r.lag.isSmoothing() || r.makeup.isSmoothing()
                             || r.mix.isSmoothing() || r.nullFade.isSmoothing() || r.engagedFade.isSmoothing()
                             || r.bypass.isSmoothing());
-    // The blend writes straight into the lag rings (one run longer than the longest lag, so
-    // nothing written here is read back before its time); a run that would wrap goes through
-    // the run's own arrays and is copied in, in two pieces.
-    const int ringSize = (int) lagRingL.size();
-    const int maxLag = lagLength - 1;
-    const float lagSamplesPerUnit = 200.0f * 0.001f * ctx.rate;
-    float* const lagL = lagRingL.data();
-    float* const lagR = lagRingR.data();
-    const int g0 = lagWriteIndex;
-    const bool intoRingDirectly = g0 + len <= ringSize;
-    float* const appliedL = intoRingDirectly ? lagL + g0 : run.appliedL;
-    float* const appliedR = intoRingDirectly ? lagR + g0 : run.appliedR;
-
     if (resting)
     {
         const RestingRamp decisionFade { r.decisionFade.getTargetValue() }, link { r.link.getTargetValue() },
             dryWet { r.dryWet.getTargetValue() }, share { r.sendToSum.getTargetValue() };
-        blendReductions (run.grL, run.grK, run.decL, run.weight, decisionFade, link, dryWet, share, appliedL, len);
-        blendReductions (run.grR, run.grK, run.decR, run.weight, decisionFade, link, dryWet, share, appliedR, len);
+        blendReductions (run.grL, run.grK, run.decL, run.weight, decisionFade, link, dryWet, share, run.appliedL, len);
+        blendReductions (run.grR, run.grK, run.decR, run.weight, decisionFade, link, dryWet, share, run.appliedR, len);
         run.lag[0] = r.lag.getTargetValue(); // the only lag value a resting run reads
     }
     else
@@ -439,14 +426,21 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
         fillRamp (r.lag, run.lag, len);
         const FilledRamp decisionFade { run.decisionFade }, link { run.link }, dryWet { run.dryWet },
             share { run.sendShare };
-        blendReductions (run.grL, run.grK, run.decL, run.weight, decisionFade, link, dryWet, share, appliedL, len);
-        blendReductions (run.grR, run.grK, run.decR, run.weight, decisionFade, link, dryWet, share, appliedR, len);
+        blendReductions (run.grL, run.grK, run.decL, run.weight, decisionFade, link, dryWet, share, run.appliedL, len);
+        blendReductions (run.grR, run.grK, run.decR, run.weight, decisionFade, link, dryWet, share, run.appliedR, len);
     }
-    res.maxGrL = largest (appliedL, len, res.maxGrL);
+    res.maxGrL = largest (run.appliedL, len, res.maxGrL);
     if (ctx.stereo)
-        res.maxGrR = largest (appliedR, len, res.maxGrR);
+        res.maxGrR = largest (run.appliedR, len, res.maxGrR);
 
-    // Back out of the lag rings `lag` samples later.
+    // Into the lag rings, then back out `lag` samples later. The rings are one run longer than
+    // the longest lag, so nothing written here is read back before its time.
+    const int ringSize = (int) lagRingL.size();
+    const int maxLag = lagLength - 1;
+    const float lagSamplesPerUnit = 200.0f * 0.001f * ctx.rate;
+    float* const lagL = lagRingL.data();
+    float* const lagR = lagRingR.data();
+    // Copies between a run and a ring position, in at most two pieces.
     auto intoRing = [ringSize] (const float* from, float* ring, int at, int count)
     {
         const int first = std::min (count, ringSize - at);
@@ -460,13 +454,11 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
         std::copy (ring, ring + (count - first), to + first);
     };
 
+    const int g0 = lagWriteIndex;
     const float* laggedL = run.laggedL;
     const float* laggedR = run.laggedR;
-    if (! intoRingDirectly)
-    {
-        intoRing (run.appliedL, lagL, g0, len);
-        intoRing (run.appliedR, lagR, g0, len);
-    }
+    intoRing (run.appliedL, lagL, g0, len);
+    intoRing (run.appliedR, lagR, g0, len);
     auto lagOffsetFor = [&] (float lag) { return std::min ((int) std::nearbyint (lag * lagSamplesPerUnit), maxLag); };
     if (resting || std::all_of (run.lag + 1, run.lag + len, [first = run.lag[0]] (float v) { return v == first; }))
     {
@@ -477,8 +469,8 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
             gr += ringSize;
         if (lagOffset == 0)
         {
-            laggedL = appliedL;
-            laggedR = appliedR;
+            laggedL = run.appliedL;
+            laggedR = run.appliedR;
         }
         else
         {
