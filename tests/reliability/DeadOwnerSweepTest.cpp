@@ -71,6 +71,9 @@ public:
 
     ~HostProcess() { kill(); }
 
+    // Returns once every process of the host is gone, i.e. none of its slots' locks is held:
+    // the rest of a killed pid namespace ends after its first process, later under load, and
+    // a lock still held would keep its slot from the next test's claims.
     void kill()
     {
         if (child <= 0)
@@ -78,6 +81,24 @@ public:
         ::kill (child, SIGKILL);
         ::waitpid (child, nullptr, 0);
         child = -1;
+
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        auto anyHeld = [this]
+        {
+            for (int s : slots)
+                if (ab::slotLockIsHeld (ab::Bridge::descriptor(), s))
+                    return true;
+            return false;
+        };
+        while (anyHeld())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                ADD_FAILURE() << "a killed host still holds a slot's lock after 10 s";
+                return;
+            }
+            std::this_thread::sleep_for (5ms);
+        }
     }
 
     std::vector<int> slots;
