@@ -28,7 +28,7 @@ public:
         std::array<uint32_t, 3> words;
         std::memcpy (&words[0], &p[0], sizeof (uint32_t));
         std::memcpy (&words[1], &p[1], sizeof (uint32_t));
-        std::memcpy (&words[2], &p[audiobridge::kNumParams - 1], sizeof (uint32_t));
+        std::memcpy (&words[2], &p[15], sizeof (uint32_t));
         if (! e.valid || words != e.words)
         {
             e.role = decode (p);
@@ -42,12 +42,11 @@ private:
     static Role decode (const float* p) noexcept
     {
         Role r;
-        const float marker = p[audiobridge::kNumParams - 1];
         r.send = slotconv::isSendRole (p[0]);
         r.sum = ! r.send && slotconv::isSumRole (p[0]);
         r.bus = slotconv::busFromFloat (p[1]);
-        r.identity = r.send ? slotconv::decodeSendIdentity (marker) : 0;
-        r.suppliesSettings = r.sum && slotconv::sumSuppliesSettings (marker);
+        r.identity = slotconv::sendIdentityOfSlot (p);
+        r.suppliesSettings = r.sum && slotconv::sumSuppliesSettings (p[15]);
         return r;
     }
 
