@@ -241,6 +241,13 @@ bool getSlotInfo (int slot, int* info, float* values, int count)
     return true;
 }
 
+void findClaimedSlotParams (const float* out[kNumSlots])
+{
+    Slot* const base = Bridge::get();
+    for (int j = 0; j < kNumSlots; ++j)
+        out[j] = base != nullptr && base[j].owner.load() != 0 ? base[j].params : nullptr;
+}
+
 bool getSlotWriteEnd (int slot, int64_t* out)
 {
     if (out == nullptr)

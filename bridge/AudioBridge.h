@@ -65,6 +65,10 @@ void releaseSlot (int slot);
 void publish (int slot, int info, const float* a, const float* b, int count, double sampleRate, int64_t position);
 void setSlotParams (int slot, const float* values, int count);
 bool getSlotInfo (int slot, int* info, float* values, int count);
+// Every slot's params, read in place: out[j] is nullptr for a free slot (every one without a
+// region). For scans that need a few words of every slot in every block and would otherwise
+// copy all sixteen. As with getSlotInfo, the owners may change them while they are read.
+void findClaimedSlotParams (const float* out[kNumSlots]);
 bool getSlotWriteEnd (int slot, int64_t* out);
 bool readSlot (int slot, float* a, float* b, int count, int64_t position);
 bool readLatestSlot (int slot, float* a, float* b, int count, int64_t* outEnd);

@@ -84,10 +84,13 @@ SumCodeFields unpackSumCode (int code) noexcept
     return f;
 }
 
+int decodeSumActiveSends (const float* p) noexcept { return roundHalfUpClamped (p[kSumActiveSendsIndex], 0, 1 << 30); }
+float decodeSumBusLevel (const float* p) noexcept { return finiteOr (p[kSumBusLevelIndex], 0.0f); }
+
 SumSlotValues decodeSumSlot (const float* p) noexcept
 {
     SumSlotValues v;
-    v.activeSends = roundHalfUpClamped (p[2], 0, 1 << 30);
+    v.activeSends = decodeSumActiveSends (p);
 
     const float mixWord = p[3];
     if (! std::isfinite (mixWord) || mixWord < 0.0f)
@@ -108,7 +111,7 @@ SumSlotValues decodeSumSlot (const float* p) noexcept
     v.autoRelease = p[9] > 0.5f;
     v.makeupDb = std::isfinite (p[10]) ? std::clamp (p[10], -12.0f, 24.0f) : 0.0f;
     v.collapse = std::isfinite (p[11]) ? std::clamp (p[11], 0.0f, 1.0f) : 0.0f;
-    v.busLevelDb = finiteOr (p[12], 0.0f);
+    v.busLevelDb = decodeSumBusLevel (p);
     v.detector = indexFromFloat (p[13], 1);
     v.distribution = indexFromFloat (p[14], 3);
 

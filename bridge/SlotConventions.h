@@ -67,4 +67,11 @@ struct SumSlotValues
 };
 
 SumSlotValues decodeSumSlot (const float* params) noexcept;
+
+// The two figures a Sum refreshes in every block, alone, for readers that keep the rest: the
+// words they come from, and their values as decodeSumSlot gives them.
+constexpr int kSumActiveSendsIndex = 2;
+constexpr int kSumBusLevelIndex = 12;
+int decodeSumActiveSends (const float* params) noexcept;
+float decodeSumBusLevel (const float* params) noexcept;
 } // namespace slotconv

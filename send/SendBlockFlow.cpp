@@ -14,7 +14,6 @@ namespace
 constexpr int kMaxBlock = audiobridge::kRingSize;
 constexpr int kLateBlocksAccepted = 8;
 constexpr int kLiveBlocks = 32;
-constexpr int kMaxRememberedIdentities = 16;
 
 float sanitise (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
 } // namespace
@@ -59,11 +58,10 @@ void ZQRSendProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     myIndex.store (ctx.lowerSends + 1, std::memory_order_relaxed);
     const bool live = updateLiveness (ctx);
 
-    float global[audiobridge::kNumParams] {};
     float lag = 0.0f;
-    if (audiobridge::getSlotInfo (audiobridge::kGlobalSlot, nullptr, global, audiobridge::kNumParams)
-        && std::isfinite (global[1]) && global[1] >= 0.0f)
-        lag = std::min (global[1], 1.0f);
+    if (const float* global = slotRoles.paramsOf (audiobridge::kGlobalSlot))
+        if (const float shared = global[1]; std::isfinite (shared) && shared >= 0.0f)
+            lag = std::min (shared, 1.0f);
     ramps.lag.setTargetValue (lag);
 
     const bool haveSettings = ctx.settingsSlot >= 0;
@@ -262,69 +260,49 @@ void ZQRSendProcessor::publishOwnParams (const BlockContext& ctx)
 
 void ZQRSendProcessor::scanBus (BlockContext& ctx)
 {
-    int identities[kMaxRememberedIdentities];
-    int numIdentities = 0;
+    const bool rolesChanged = slotRoles.refresh();
+    const auto& tally = busTally.update (slotRoles, rolesChanged, ctx.myBus, mySlot);
+    ctx.busSends = tally.busSends;
+    ctx.lowerSends = tally.lowerSends;
+    ctx.busMask = tally.busMask;
 
-    for (int j = audiobridge::kNumSlots - 1; j >= 0; --j)
+    for (int s = 0; s < tally.numSums; ++s)
     {
-        float p[audiobridge::kNumParams] {};
-        if (! audiobridge::getSlotInfo (j, nullptr, p, audiobridge::kNumParams))
-            continue;
-
-        const auto& role = slotRoles.of (j, p);
-        if (role.send)
+        const int j = tally.sums[s];
+        const float* const shared = slotRoles.paramsOf (j);
+        if (ctx.settingsSlot < 0 && slotRoles.of (j).suppliesSettings)
         {
-            if (role.bus != ctx.myBus)
-                continue;
-
-            const int id = role.identity;
-            if (id != 0 && std::find (identities, identities + numIdentities, id) != identities + numIdentities)
-                continue;
-
-            ++ctx.busSends;
-            if (j < mySlot)
-                ++ctx.lowerSends;
-            if (id != 0 && numIdentities < kMaxRememberedIdentities)
-                identities[numIdentities++] = id;
+            // Decoded from a copy: the Sum may rewrite its words while they are decoded.
+            float p[audiobridge::kNumParams];
+            std::copy (shared, shared + audiobridge::kNumParams, p);
+            ctx.record = sumSettings.decode (p);
+            ctx.settingsSlot = j;
+            // A new serial makes the compressors take the record; most blocks repeat the last one.
+            if (! sendbridge::sameAppliedSettings (ctx.record, lastDecodedSettings))
+                settingsSerial = settingsSerial == INT_MAX ? 1 : settingsSerial + 1;
+            ctx.record.serial = settingsSerial;
+            lastDecodedSettings = ctx.record;
         }
-        else if (role.sum)
+
+        if (! ctx.decisionOk && ctx.readCount > 0)
         {
-            const int sumBus = role.bus;
-            ctx.busMask = (uint16_t) (ctx.busMask | (1u << sumBus));
-            if (sumBus != ctx.myBus)
-                continue;
-
-            if (ctx.settingsSlot < 0 && role.suppliesSettings)
+            int64_t end = -1;
+            const bool haveEnd = audiobridge::getSlotWriteEnd (j, &end);
+            if (audiobridge::readSlot (j, decisionScratch.getWritePointer (0) + ctx.heldHead,
+                                       decisionScratch.getWritePointer (1) + ctx.heldHead, ctx.readCount,
+                                       ctx.readStart))
             {
-                ctx.record = sendbridge::decodeSumSettings (p);
-                ctx.settingsSlot = j;
-                // A new serial makes the compressors take the record; most blocks repeat the last one.
-                if (! sendbridge::sameAppliedSettings (ctx.record, lastDecodedSettings))
-                    settingsSerial = settingsSerial == INT_MAX ? 1 : settingsSerial + 1;
-                ctx.record.serial = settingsSerial;
-                lastDecodedSettings = ctx.record;
+                ctx.decisionOk = true;
+                ctx.decisionSlot = j;
             }
-
-            if (! ctx.decisionOk && ctx.readCount > 0)
+            else if (haveEnd && end < ctx.wantedEnd && end >= ctx.readCount
+                     && ctx.wantedEnd - end <= (int64_t) kLateBlocksAccepted * ctx.n)
             {
-                int64_t end = -1;
-                const bool haveEnd = audiobridge::getSlotWriteEnd (j, &end);
-                if (audiobridge::readSlot (j, decisionScratch.getWritePointer (0) + ctx.heldHead,
-                                           decisionScratch.getWritePointer (1) + ctx.heldHead, ctx.readCount,
-                                           ctx.readStart))
+                const int64_t gap = ctx.wantedEnd - end;
+                if (ctx.candidateSlot < 0 || gap < ctx.candidateGap)
                 {
-                    ctx.decisionOk = true;
-                    ctx.decisionSlot = j;
-                }
-                else if (haveEnd && end < ctx.wantedEnd && end >= ctx.readCount
-                         && ctx.wantedEnd - end <= (int64_t) kLateBlocksAccepted * ctx.n)
-                {
-                    const int64_t gap = ctx.wantedEnd - end;
-                    if (ctx.candidateSlot < 0 || gap < ctx.candidateGap)
-                    {
-                        ctx.candidateSlot = j;
-                        ctx.candidateGap = gap;
-                    }
+                    ctx.candidateSlot = j;
+                    ctx.candidateGap = gap;
                 }
             }
         }

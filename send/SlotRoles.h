@@ -15,33 +15,58 @@ class SlotRoles
 public:
     struct Role
     {
+        bool claimed = false;
         bool send = false, sum = false;
         int bus = 0;
         int identity = 0;              // a Send's; 0 when it gives none
         bool suppliesSettings = false; // a Sum's
     };
 
-    // `p` holds the slot's parameters as just read from the bridge.
-    const Role& of (int slot, const float* p) noexcept
+    // Reads the role words of every slot from the bridge; true when any slot was claimed,
+    // freed or rewrote them since the last call.
+    bool refresh() noexcept
     {
-        auto& e = entries[(size_t) slot];
-        std::array<uint32_t, 3> words;
-        std::memcpy (&words[0], &p[0], sizeof (uint32_t));
-        std::memcpy (&words[1], &p[1], sizeof (uint32_t));
-        std::memcpy (&words[2], &p[15], sizeof (uint32_t));
-        if (! e.valid || words != e.words)
-        {
-            e.role = decode (p);
-            e.words = words;
-            e.valid = true;
-        }
-        return e.role;
+        audiobridge::findClaimedSlotParams (params);
+        bool changed = false;
+        for (int j = 0; j < audiobridge::kNumSlots; ++j)
+            changed = readRole (j, params[j]) || changed;
+        return changed;
     }
 
+    const Role& of (int slot) const noexcept { return entries[(size_t) slot].role; }
+    // The slot's parameters in the bridge, as of the last refresh; nullptr for a free slot.
+    const float* paramsOf (int slot) const noexcept { return params[slot]; }
+
 private:
-    static Role decode (const float* p) noexcept
+    // Only three words are read, once each, so that the cached role always matches the words
+    // it is keyed on.
+    bool readRole (int slot, const float* p) noexcept
     {
+        auto& e = entries[(size_t) slot];
+        std::array<uint32_t, 3> words {};
+        if (p != nullptr)
+        {
+            std::memcpy (&words[0], &p[0], sizeof (uint32_t));
+            std::memcpy (&words[1], &p[1], sizeof (uint32_t));
+            std::memcpy (&words[2], &p[15], sizeof (uint32_t));
+        }
+        const bool claimed = p != nullptr;
+        if (e.valid && claimed == e.role.claimed && words == e.words)
+            return false;
+        e.role = claimed ? decode (words) : Role {};
+        e.words = words;
+        e.valid = true;
+        return true;
+    }
+
+    static Role decode (const std::array<uint32_t, 3>& words) noexcept
+    {
+        float p[audiobridge::kNumParams] {};
+        std::memcpy (&p[0], &words[0], sizeof (float));
+        std::memcpy (&p[1], &words[1], sizeof (float));
+        std::memcpy (&p[15], &words[2], sizeof (float));
         Role r;
+        r.claimed = true;
         r.send = slotconv::isSendRole (p[0]);
         r.sum = ! r.send && slotconv::isSumRole (p[0]);
         r.bus = slotconv::busFromFloat (p[1]);
@@ -57,4 +82,5 @@ private:
         Role role;
     };
     std::array<Entry, audiobridge::kNumSlots> entries {};
+    const float* params[audiobridge::kNumSlots] {};
 };

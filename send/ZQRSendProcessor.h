@@ -6,7 +6,9 @@
 #include "send/RemoteSettings.h"
 #include "send/SendBlockMath.h"
 #include "send/SendTrackName.h"
+#include "send/BusTally.h"
 #include "send/SlotRoles.h"
+#include "send/SumSettingsCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -203,8 +205,10 @@ private:
     int64_t staleSamples = 0;
 
     SlotRoles slotRoles; // audio thread
+    BusTally busTally;   // audio thread
     int settingsSerial = 0;
     RemoteSettings lastDecodedSettings; // audio thread: the settings record the serial stands for
+    SumSettingsCache sumSettings;       // audio thread
     int appliedSerial = 0;
     bool appliedPacked = false; // layout of the Sum settings last applied
     float appliedHpf = -1.0f, appliedLpf = -1.0f;

@@ -109,7 +109,7 @@ void makeSumSlotParams (const SumBlockSettings& s,
 {
     P[0] = 2.0f;
     P[1] = (float) s.bus;
-    P[2] = (float) activeSends;
+    P[slotconv::kSumActiveSendsIndex] = (float) activeSends;
     // Bypass publishes a transparent decision with mix 0, so a Null Test cannot empty the tracks.
     P[3] = s.bypass ? 0.0f : s.mix + (s.nullTest ? 2.0f : 0.0f);
     P[4] = record.thresholdDb;
@@ -120,7 +120,7 @@ void makeSumSlotParams (const SumBlockSettings& s,
     P[9] = record.autoRelease ? 1.0f : 0.0f;
     P[10] = s.makeupDb;
     P[11] = record.collapse;
-    P[12] = busLevelDb;
+    P[slotconv::kSumBusLevelIndex] = busLevelDb;
     P[13] = (float) record.detector;
     P[14] = (float) s.dist;
     P[15] = slotconv::encodeSumCode (slotconv::packSumCode (s.cohesion, linkTarget, s.hpfHz, s.lpfHz));
