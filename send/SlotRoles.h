@@ -15,7 +15,6 @@ class SlotRoles
 public:
     struct Role
     {
-        bool claimed = false;
         bool send = false, sum = false;
         int bus = 0;
         int identity = 0;              // a Send's; 0 when it gives none
@@ -50,10 +49,10 @@ private:
             std::memcpy (&words[1], &p[1], sizeof (uint32_t));
             std::memcpy (&words[2], &p[15], sizeof (uint32_t));
         }
-        const bool claimed = p != nullptr;
-        if (e.valid && claimed == e.role.claimed && words == e.words)
+        // A free slot reads as all-zero words, which decode as no role.
+        if (e.valid && words == e.words)
             return false;
-        e.role = claimed ? decode (words) : Role {};
+        e.role = decode (words);
         e.words = words;
         e.valid = true;
         return true;
@@ -66,7 +65,6 @@ private:
         std::memcpy (&p[1], &words[1], sizeof (float));
         std::memcpy (&p[15], &words[2], sizeof (float));
         Role r;
-        r.claimed = true;
         r.send = slotconv::isSendRole (p[0]);
         r.sum = ! r.send && slotconv::isSumRole (p[0]);
         r.bus = slotconv::busFromFloat (p[1]);

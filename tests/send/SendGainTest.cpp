@@ -6,6 +6,7 @@
 
 #include <ostream>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -169,6 +170,66 @@ TEST (SendDensity, PeersChangingBusOrIdentityAreCountedAnew)
         others[(size_t) c.changed]->set (c.after.first, c.after.second);
         h.run (10, constantInput (0.5f));
         EXPECT_NEAR (h.proc.maxEffectiveRatio.load(), c.ratioAfter, 1e-4f);
+    }
+}
+
+// Most blocks repeat the last one's settings and peers, so the Send keeps what it decoded;
+// what changes in place must still reach the ratio: the Sum's per-block figures, other
+// settings next to them, and the Send's own Bus.
+TEST (SendDensity, ChangesBetweenRepeatedBlocksReachTheRatio)
+{
+    struct Change
+    {
+        const char* what;
+        int mode;
+        float busLevelDb;
+        std::function<void (SendHarness&, SimulatedSum&)> change;
+        float ratioBefore, ratioAfter;
+    };
+    const auto sumChange = [] (auto edit)
+    {
+        return [edit] (SendHarness&, SimulatedSum& sum)
+        {
+            auto s = sum.settings;
+            edit (s);
+            sum.setSettings (s);
+        };
+    };
+    const Change changes[] = {
+        { "the Sum's active Sends", 2, 0.0f, sumChange ([] (SumSettings& s) { s.activeSends = 1; }), 6.0f, 2.0f },
+        { "the Sum's Bus level", 3, -12.0f, sumChange ([] (SumSettings& s) { s.busLevelDb = -16.0f; }), 4.0f, 5.5f },
+        { "the Sum's ratio", 2, 0.0f, sumChange ([] (SumSettings& s) { s.ratio = 2.0f; }), 6.0f, 3.0f },
+        // Bus 1 has two Sends besides this one and a Sum of its own, counting two active: 1.25 x 4.
+        { "this Send's Bus", 2, 0.0f, [] (SendHarness& h, SimulatedSum&) { h.setParam ("bus", 1.0f); }, 6.0f, 5.0f },
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.what);
+        SendHarness h (256);
+        std::vector<std::unique_ptr<SimulatedSendSlot>> others;
+        int slot = 3;
+        for (const auto& [bus, identity] : std::vector<std::pair<int, int>> { { 0, 101 }, { 0, 102 }, { 0, 103 },
+                                                                              { 1, 104 }, { 1, 105 } })
+            others.push_back (std::make_unique<SimulatedSendSlot> (slot++, bus, identity));
+
+        SumSettings s;
+        s.mode = c.mode;
+        s.ratio = 4.0f;
+        s.thresholdDb = -60.0f;
+        s.activeSends = 3;
+        s.busLevelDb = c.busLevelDb;
+        SimulatedSum sum (kSumSlot, s);
+        SumSettings other = s;
+        other.bus = 1;
+        other.activeSends = 2;
+        SimulatedSum otherSum (kSumSlot + 1, other);
+        h.followWith (sum, [] (int64_t) { return 0.0f; }, [] (int64_t) { return 0.0f; });
+        h.run (80, constantInput (dbToGain (-10.0f))); // own level -10 dB
+        EXPECT_NEAR (h.proc.maxEffectiveRatio.load(), c.ratioBefore, 2e-3f);
+
+        c.change (h, sum);
+        h.run (80, constantInput (dbToGain (-10.0f)));
+        EXPECT_NEAR (h.proc.maxEffectiveRatio.load(), c.ratioAfter, 2e-3f);
     }
 }
 
