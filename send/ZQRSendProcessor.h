@@ -187,8 +187,9 @@ private:
 
     // Lag rings of the applied reduction. They hold one run of the per-sample loop more than
     // lagLength, so that a run can be written before it is read back; the longest lag stays
-    // lagLength - 1 samples.
-    static constexpr int kRunLength = 64;
+    // lagLength - 1 samples. A run of 256 covers most host blocks in one: each run has a fixed
+    // cost, and its scratch (about 25 KB) still lives on the audio thread's stack.
+    static constexpr int kRunLength = 256;
     std::vector<float> lagRingL, lagRingR;
     int lagWriteIndex = 0;
 
