@@ -368,6 +368,7 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
     // and read for the directions after each chunk rather than sample by sample.
     alignas (16) float chunkResults[4 * kChunk], chunkDeltas[4 * kChunk];
     V delta = zero;
+    bool trackersReset = false; // a non-finite result resets the trackers even where they rest
 
     for (int chunkStart = 0; chunkStart < run.numSamples; chunkStart += kChunk)
     {
@@ -470,6 +471,7 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
             base = _mm_and_ps (finite, base);
             extra = _mm_and_ps (finite, extra);
             result = _mm_and_ps (finite, result);
+            trackersReset = true;
             for (auto* t : { &fast, &slow, &dev })
             {
                 t->lo = _mm_and_pd (maskLo (finite), t->lo);
@@ -493,31 +495,60 @@ bool ZQRBandCompressor::processTrio (ZQRBandCompressor& a, ZQRBandCompressor& b,
     releaseMask = _mm_cmplt_ps (delta, splat (-0.05f));
 
     const int attacking = _mm_movemask_ps (attackMask), releasing = _mm_movemask_ps (releaseMask);
+    // Each lane vector is stored once and read back per instance. Filter, RMS and tracker
+    // states only move where their stage runs (or, for the trackers, a reset), so only then
+    // are they written back.
+    struct Lanes
+    {
+        alignas (16) float f[4];
+        explicit Lanes (V v) noexcept { _mm_store_ps (f, v); }
+    };
+    const Lanes envOut (env), baseOut (base), extraOut (extra), levelOut (level), collapseOut (collapseDb);
     for (int i = 0; i < 3; ++i)
     {
         ZQRBandCompressor& comp = *c[i];
-        comp.filterL[0] = lane (fl.s1, i);
-        comp.filterL[1] = lane (fl.s2, i);
-        comp.filterL[2] = lane (fl.t1, i);
-        comp.filterL[3] = lane (fl.t2, i);
-        comp.filterR[0] = lane (fr.s1, i);
-        comp.filterR[1] = lane (fr.s2, i);
-        comp.filterR[2] = lane (fr.t1, i);
-        comp.filterR[3] = lane (fr.t2, i);
-        comp.meanSqL = lane (meanL, i);
-        comp.meanSqR = lane (meanR, i);
-        comp.env = lane (env, i);
-        comp.base = lane (base, i);
-        comp.extra = lane (extra, i);
-        comp.fastTrack = fast.lane (i);
-        comp.slowTrack = slow.lane (i);
-        comp.deviation = dev.lane (i);
-        comp.levelDb = lane (level, i);
+        comp.env = envOut.f[i];
+        comp.base = baseOut.f[i];
+        comp.extra = extraOut.f[i];
+        comp.levelDb = levelOut.f[i];
         comp.effectiveRatio = ratio;
-        comp.collapseDb = lane (collapseDb, i);
+        comp.collapseDb = collapseOut.f[i];
         comp.attacking = (attacking & (1 << i)) != 0;
         comp.releasing = (releasing & (1 << i)) != 0;
     }
+    if (filtered)
+    {
+        const Lanes s1L (fl.s1), s2L (fl.s2), t1L (fl.t1), t2L (fl.t2);
+        const Lanes s1R (fr.s1), s2R (fr.s2), t1R (fr.t1), t2R (fr.t2);
+        for (int i = 0; i < 3; ++i)
+        {
+            ZQRBandCompressor& comp = *c[i];
+            comp.filterL[0] = s1L.f[i];
+            comp.filterL[1] = s2L.f[i];
+            comp.filterL[2] = t1L.f[i];
+            comp.filterL[3] = t2L.f[i];
+            comp.filterR[0] = s1R.f[i];
+            comp.filterR[1] = s2R.f[i];
+            comp.filterR[2] = t1R.f[i];
+            comp.filterR[3] = t2R.f[i];
+        }
+    }
+    if (rms)
+    {
+        const Lanes meanLOut (meanL), meanROut (meanR);
+        for (int i = 0; i < 3; ++i)
+        {
+            c[i]->meanSqL = meanLOut.f[i];
+            c[i]->meanSqR = meanROut.f[i];
+        }
+    }
+    if (autoRelease || trackersReset)
+        for (int i = 0; i < 3; ++i)
+        {
+            c[i]->fastTrack = fast.lane (i);
+            c[i]->slowTrack = slow.lane (i);
+            c[i]->deviation = dev.lane (i);
+        }
 
     run.maxLevelDb = std::max ({ run.maxLevelDb, lane (maxLevel, 0), lane (maxLevel, 1), lane (maxLevel, 2) });
     run.maxRatio = std::max (run.maxRatio, ratio);
