@@ -44,9 +44,10 @@ float dbToGain (float db) noexcept
     const bool audible = db > -100.0f;
     const float x = std::clamp (db, -100.0f, 60.0f) * kLog2of10Over20;
     const float shifted = x + 0.5f;
-    int whole = (int) shifted;
-    if ((float) whole > shifted)
-        --whole; // floor
+    const int truncated = (int) shifted;
+    // floor (shifted) by arithmetic on the comparison: as a branch or select, loops using this
+    // evaluate the polynomial below for both candidates.
+    const int whole = truncated - (int) ((float) truncated > shifted);
     const float f = x - (float) whole; // -0.5 .. 0.5
     float p = 1.535336188319500e-4f;
     p = p * f + 1.339887440266574e-3f;
