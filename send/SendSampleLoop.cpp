@@ -146,10 +146,46 @@ void renderChannel (const float* v, const float* vdry, const float* lagged, cons
     }
 }
 
+#if defined(__SSE2__)
+// dbToGain on four values, operation for operation, so the same bits. Left to itself the
+// compiler vectorises dbToGain with the clamped ends as cases of their own, near twice the work.
+__m128 dbToGain4 (__m128 db) noexcept
+{
+    const __m128 audible = _mm_cmpgt_ps (db, _mm_set1_ps (-100.0f));
+    // As the clamp for every number; a NaN becomes -100 here, inaudible either way.
+    const __m128 clamped = _mm_min_ps (_mm_max_ps (db, _mm_set1_ps (-100.0f)), _mm_set1_ps (60.0f));
+    const __m128 x = _mm_mul_ps (clamped, _mm_set1_ps (kLog2of10Over20));
+    const __m128 shifted = _mm_add_ps (x, _mm_set1_ps (0.5f));
+    const __m128i truncated = _mm_cvttps_epi32 (shifted);
+    // A true comparison is all ones, i.e. -1: floor (shifted).
+    const __m128i whole = _mm_add_epi32 (truncated, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (truncated), shifted)));
+    const __m128 f = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
+    __m128 p = _mm_set1_ps (1.535336188319500e-4f);
+    for (const float c : { 1.339887440266574e-3f, 9.618437357674640e-3f, 5.550332471162809e-2f, 2.402264791363012e-1f,
+                           6.931472028550421e-1f })
+        p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (c));
+    const __m128 fraction = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (p, f));
+    const __m128 scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (whole, _mm_set1_epi32 (127)), 23));
+    return _mm_and_ps (audible, _mm_mul_ps (fraction, scale));
+}
+#endif
+
 // renderChannel's result for a fully wet, engaged, active channel without null test.
 void renderGainOnly (const float* v, const float* lagged, float makeup, float* out, int len) noexcept
 {
-    for (int j = 0; j < len; ++j)
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    for (; j + 4 <= len; j += 4)
+    {
+        const __m128 db = _mm_sub_ps (_mm_set1_ps (makeup), _mm_loadu_ps (lagged + j));
+        const __m128 o = _mm_mul_ps (dbToGain4 (db), _mm_loadu_ps (v + j));
+        const __m128 finite = _mm_cmple_ps (_mm_and_ps (o, magnitudeBits), largest);
+        _mm_storeu_ps (out + j, _mm_and_ps (finite, o));
+    }
+#endif
+    for (; j < len; ++j)
     {
         const float o = dbToGain (makeup - lagged[j]) * v[j];
         out[j] = isFinite (o) ? o : 0.0f;
