@@ -95,12 +95,27 @@ struct FilledRamp
 {
     const float* values;
     float operator[] (int j) const noexcept { return values[j]; }
+#if defined(__SSE2__)
+    __m128 four (int j) const noexcept { return _mm_loadu_ps (values + j); }
+#endif
 };
 struct RestingRamp
 {
     float value;
     float operator[] (int) const noexcept { return value; }
+#if defined(__SSE2__)
+    __m128 four (int) const noexcept { return _mm_set1_ps (value); }
+#endif
 };
+
+#if defined(__SSE2__)
+// clampSelect on four values: the maximum returns its second operand for a NaN, as clampSelect
+// does. The compiler keeps clampSelect's comparisons as three-instruction selects.
+__m128 clampFour (__m128 v, float lo, float hi) noexcept
+{
+    return _mm_min_ps (_mm_max_ps (v, _mm_set1_ps (lo)), _mm_set1_ps (hi));
+}
+#endif
 
 // Local and joined reduction, blended by cohesion, for one channel.
 template <typename Ramp>
@@ -108,7 +123,21 @@ void blendReductions (const float* gr, const float* grLinked, const float* decis
                       const Ramp& decisionFade, const Ramp& link, const Ramp& dryWet, const Ramp& share,
                       float* applied, int len) noexcept
 {
-    for (int j = 0; j < len; ++j)
+    int j = 0;
+#if defined(__SSE2__)
+    // Four at a time, operation for operation as below.
+    for (; j + 4 <= len; j += 4)
+    {
+        const __m128 coh = clampFour (_mm_mul_ps (decisionFade.four (j), _mm_loadu_ps (weight + j)), 0.0f, 1.0f);
+        const __m128 l = clampFour (link.four (j), 0.0f, 1.0f);
+        const __m128 g = _mm_loadu_ps (gr + j);
+        const __m128 linked = _mm_add_ps (g, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (grLinked + j), g), l));
+        const __m128 local = clampFour (_mm_mul_ps (linked, dryWet.four (j)), 0.0f, kMaxReductionDb);
+        const __m128 joined = clampFour (_mm_mul_ps (share.four (j), _mm_loadu_ps (decision + j)), 0.0f, kMaxReductionDb);
+        _mm_storeu_ps (applied + j, _mm_add_ps (local, _mm_mul_ps (_mm_sub_ps (joined, local), coh)));
+    }
+#endif
+    for (; j < len; ++j)
     {
         const float coh = clampSelect (decisionFade[j] * weight[j], 0.0f, 1.0f);
         const float l = clampSelect (link[j], 0.0f, 1.0f);
