@@ -24,6 +24,23 @@ struct Mapping
     int fd = -1; // kept open: claims lock through it and sweeps probe with it
 };
 
+// Every page of the region is mapped into this process now, on the thread that opens it: a
+// ring page first touched by an audio thread would cost that thread a page fault, a trip into
+// the kernel that may allocate. Peers may be writing: the kernel's populate does not change a
+// byte, and the fallback's atomic or of 0 does not either.
+void mapAllPages (void* base)
+{
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23; // Linux 5.14; older kernels refuse it
+#endif
+    if (::madvise (base, kRegionBytes, MADV_POPULATE_WRITE) == 0)
+        return;
+    const auto pageBytes = (std::size_t) ::sysconf (_SC_PAGESIZE);
+    auto* bytes = static_cast<unsigned char*> (base);
+    for (std::size_t at = 0; at < kRegionBytes; at += pageBytes)
+        __atomic_fetch_or (reinterpret_cast<uint32_t*> (bytes + at), 0u, __ATOMIC_RELAXED);
+}
+
 Mapping openRegion()
 {
     Mapping mapping;
@@ -41,6 +58,7 @@ Mapping openRegion()
     }
     mapping.base = static_cast<Slot*> (base);
     mapping.fd = fd;
+    mapAllPages (base);
     return mapping;
 }
 

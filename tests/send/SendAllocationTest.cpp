@@ -8,8 +8,11 @@
 #include <ostream>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -118,6 +121,44 @@ INSTANTIATE_TEST_SUITE_P (Modes, SendAllocation,
                           ::testing::Values (AllocationCase { 0, 2, false }, AllocationCase { 1, 2, false },
                                              AllocationCase { 2, 2, false }, AllocationCase { 3, 2, false },
                                              AllocationCase { 3, 1, false }, AllocationCase { 0, 2, true }));
+
+// The bridge's rings are shared memory: a page first touched by the audio thread costs it a
+// page fault, a trip into the kernel that allocates. A whole ring's length of blocks touches
+// every page of this Send's rings.
+TEST (SendPageFaults, AWholeRingOfBlocksCostsTheAudioThreadNoPageFault)
+{
+    SendHarness h (256);
+    h.buffer.setSize (2, 256);
+    SumSettings s;
+    s.thresholdDb = -30.0f;
+    SimulatedSum sum (9, s);
+    sum.publishConstant (0, 256, 0.0f, 0.0f);
+    h.followWith (sum, [] (int64_t) { return 3.0f; }, [] (int64_t) { return 3.0f; });
+    auto input = [] (int64_t q, int ch) { return 0.6f * std::sin (0.013f * (float) q + (float) ch); };
+    allocationsWhileProcessing (h, 8, input); // warm-up: the stack and the Send's own buffers
+
+    const auto faultsOfThisThread = []
+    {
+        rusage usage {};
+        ::getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    long faults = 0;
+    for (int b = 0; b < audiobridge::kRingSize / 256 + 8; ++b)
+    {
+        h.head.set (h.next, true);
+        h.beforeBlock (h.next, h.blockSize); // the Sum's publishing is not counted
+        for (int ch = 0; ch < h.numChannels; ++ch)
+            for (int k = 0; k < h.blockSize; ++k)
+                h.buffer.setSample (ch, k, input (h.next + k, ch));
+        const long before = faultsOfThisThread();
+        h.proc.processBlock (h.buffer, h.midi);
+        faults += faultsOfThisThread() - before;
+        h.next += h.blockSize;
+    }
+    EXPECT_EQ (faults, 0);
+    EXPECT_TRUE (h.proc.decisionRead.load());
+}
 
 TEST (SendAllocationSeam, TheCounterSeesAllocations)
 {
