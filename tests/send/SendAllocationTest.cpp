@@ -43,6 +43,18 @@ void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
+// Sanitizers map shadow memory as the program first touches its own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZQR_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZQR_SHADOW_MEMORY 1
+#endif
+#endif
+#ifndef ZQR_SHADOW_MEMORY
+#define ZQR_SHADOW_MEMORY 0
+#endif
+
 static auto* const bridgeRegion = ::testing::AddGlobalTestEnvironment (new zqrtest::BridgeTestRegion ("sendalloc"));
 
 namespace
@@ -127,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P (Modes, SendAllocation,
 // every page of this Send's rings.
 TEST (SendPageFaults, AWholeRingOfBlocksCostsTheAudioThreadNoPageFault)
 {
+#if ZQR_SHADOW_MEMORY
+    GTEST_SKIP() << "a sanitizer's shadow memory takes page faults of its own";
+#endif
     SendHarness h (256);
     h.buffer.setSize (2, 256);
     SumSettings s;
