@@ -18,10 +18,11 @@ inline int busFromFloat (float value) noexcept { return indexFromFloat (value, 1
 // A Send's params[15]: 5 + identity · 0.999 / 65536 for an identity 1..65535; 0 when it carries none.
 int decodeSendIdentity (float marker) noexcept;
 float encodeSendIdentity (int identity) noexcept;
-// The identity a slot's values give when they are a Send's; 0 for any other slot.
-inline int sendIdentityOfSlot (const float* params) noexcept
+// The identity a slot's role word and marker (params[0] and params[15]) give when they are a
+// Send's; 0 for any other slot.
+inline int sendIdentityOfSlot (float role, float marker) noexcept
 {
-    return isSendRole (params[0]) ? decodeSendIdentity (params[15]) : 0;
+    return isSendRole (role) ? decodeSendIdentity (marker) : 0;
 }
 
 // A Sum's params[15]: at least 3 when it carries settings, at least 5 when it also carries

@@ -60,16 +60,16 @@ private:
 
     static Role decode (const std::array<uint32_t, 3>& words) noexcept
     {
-        float p[audiobridge::kNumParams] {};
-        std::memcpy (&p[0], &words[0], sizeof (float));
-        std::memcpy (&p[1], &words[1], sizeof (float));
-        std::memcpy (&p[15], &words[2], sizeof (float));
+        float role, bus, marker;
+        std::memcpy (&role, &words[0], sizeof (float));
+        std::memcpy (&bus, &words[1], sizeof (float));
+        std::memcpy (&marker, &words[2], sizeof (float));
         Role r;
-        r.send = slotconv::isSendRole (p[0]);
-        r.sum = ! r.send && slotconv::isSumRole (p[0]);
-        r.bus = slotconv::busFromFloat (p[1]);
-        r.identity = slotconv::sendIdentityOfSlot (p);
-        r.suppliesSettings = r.sum && slotconv::sumSuppliesSettings (p[15]);
+        r.send = slotconv::isSendRole (role);
+        r.sum = ! r.send && slotconv::isSumRole (role);
+        r.bus = slotconv::busFromFloat (bus);
+        r.identity = slotconv::sendIdentityOfSlot (role, marker);
+        r.suppliesSettings = r.sum && slotconv::sumSuppliesSettings (marker);
         return r;
     }
 

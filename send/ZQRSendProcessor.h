@@ -3,10 +3,10 @@
 #include "bridge/HostPositions.h"
 #include "bridge/PlayingPass.h"
 #include "dsp/ZQRBandCompressor.h"
+#include "send/BusTally.h"
 #include "send/RemoteSettings.h"
 #include "send/SendBlockMath.h"
 #include "send/SendTrackName.h"
-#include "send/BusTally.h"
 #include "send/SlotRoles.h"
 #include "send/SumSettingsCache.h"
 

@@ -238,7 +238,7 @@ void SumEngine::scanSlots (int n, int prePass, int hostBlockLength, const SumBlo
     for (int j = 0; j < audiobridge::kNumSlots; ++j)
     {
         views[j].claimed = audiobridge::getSlotInfo (j, nullptr, views[j].p, audiobridge::kNumParams);
-        views[j].identity = views[j].claimed ? slotconv::sendIdentityOfSlot (views[j].p) : 0;
+        views[j].identity = views[j].claimed ? slotconv::sendIdentityOfSlot (views[j].p[0], views[j].p[15]) : 0;
     }
 
     for (int j = 0; j < audiobridge::kNumSlots; ++j)

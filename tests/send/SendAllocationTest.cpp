@@ -61,10 +61,11 @@ namespace
 {
 using namespace zqrtest;
 
-// Counts allocations made by processBlock alone (the Sum's publishing is not counted).
-long allocationsWhileProcessing (SendHarness& h, int blocks, const SendHarness::Input& input)
+// Runs consecutive blocks; `measure` wraps processBlock alone, so that the Sum's publishing
+// before each block is not counted.
+template <typename Measure>
+void runMeasured (SendHarness& h, int blocks, const SendHarness::Input& input, Measure&& measure)
 {
-    allocations = 0;
     for (int b = 0; b < blocks; ++b)
     {
         h.head.set (h.next, h.playing);
@@ -73,11 +74,21 @@ long allocationsWhileProcessing (SendHarness& h, int blocks, const SendHarness::
         for (int ch = 0; ch < h.numChannels; ++ch)
             for (int k = 0; k < h.blockSize; ++k)
                 h.buffer.setSample (ch, k, input (h.next + k, ch));
-        armed = true;
-        h.proc.processBlock (h.buffer, h.midi);
-        armed = false;
+        measure ([&h] { h.proc.processBlock (h.buffer, h.midi); });
         h.next += h.blockSize;
     }
+}
+
+// Counts allocations made by processBlock alone.
+long allocationsWhileProcessing (SendHarness& h, int blocks, const SendHarness::Input& input)
+{
+    allocations = 0;
+    runMeasured (h, blocks, input, [] (auto process)
+    {
+        armed = true;
+        process();
+        armed = false;
+    });
     return allocations.load();
 }
 
@@ -159,18 +170,12 @@ TEST (SendPageFaults, AWholeRingOfBlocksCostsTheAudioThreadNoPageFault)
         return usage.ru_minflt + usage.ru_majflt;
     };
     long faults = 0;
-    for (int b = 0; b < audiobridge::kRingSize / 256 + 8; ++b)
+    runMeasured (h, audiobridge::kRingSize / 256 + 8, input, [&] (auto process)
     {
-        h.head.set (h.next, true);
-        h.beforeBlock (h.next, h.blockSize); // the Sum's publishing is not counted
-        for (int ch = 0; ch < h.numChannels; ++ch)
-            for (int k = 0; k < h.blockSize; ++k)
-                h.buffer.setSample (ch, k, input (h.next + k, ch));
         const long before = faultsOfThisThread();
-        h.proc.processBlock (h.buffer, h.midi);
+        process();
         faults += faultsOfThisThread() - before;
-        h.next += h.blockSize;
-    }
+    });
     EXPECT_EQ (faults, 0);
     EXPECT_TRUE (h.proc.decisionRead.load());
 }
