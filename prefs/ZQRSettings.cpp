@@ -3,6 +3,7 @@
 #include "prefs/ZQRSafeXml.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace zqrupdate
 {
@@ -55,6 +56,21 @@ std::unique_ptr<juce::PropertiesFile> openUserSettings()
     return file;
 }
 
+namespace
+{
+// A number of the hand-editable file, read with the C library: JUCE's own reader overflows an
+// int on long digit runs. As JUCE, text that is no number reads as 0.
+double numberOr (const juce::PropertiesFile& settings, const juce::String& key, double fallback)
+{
+    if (! settings.containsKey (key))
+        return fallback;
+    const auto text = settings.getValue (key).toStdString();
+    char* end = nullptr;
+    const double value = std::strtod (text.c_str(), &end);
+    return end != text.c_str() ? value : 0.0;
+}
+} // namespace
+
 UiPrefs loadUiPrefs (const juce::String& prefix, float defaultScale, int defaultHz, bool defaultCheck)
 {
     UiPrefs prefs { defaultScale, defaultHz, defaultCheck };
@@ -62,9 +78,11 @@ UiPrefs loadUiPrefs (const juce::String& prefix, float defaultScale, int default
     if (settings == nullptr)
         return prefs;
 
-    const auto scale = settings->getDoubleValue (prefix + kScaleKey, defaultScale);
+    const auto scale = numberOr (*settings, prefix + kScaleKey, defaultScale);
     prefs.uiScale = std::isfinite (scale) ? juce::jlimit (kMinUiScale, kMaxUiScale, (float) scale) : defaultScale;
-    prefs.refreshHz = juce::jlimit (kMinRefreshHz, kMaxRefreshHz, settings->getIntValue (prefix + kRefreshKey, defaultHz));
+    const auto hz = numberOr (*settings, prefix + kRefreshKey, defaultHz);
+    prefs.refreshHz = std::isfinite (hz) ? (int) juce::jlimit ((double) kMinRefreshHz, (double) kMaxRefreshHz, hz)
+                                         : kMinRefreshHz;
     prefs.checkForUpdates = settings->getBoolValue (prefix + kCheckKey, defaultCheck);
     return prefs;
 }

@@ -55,6 +55,9 @@ TEST (SettingsStore, HandEditedValuesAreBroughtIntoRange)
         { "40",   "10000", kMaxUiScale, kMaxRefreshHz },
         { "nan",  "15",    0.5f,        15 },
         { "1e999","15",    0.5f,        15 },
+        // Digit runs longer than an int holds.
+        { "1e3088888888888", "99999999999999999999", 0.5f, kMaxRefreshHz },
+        { "0.000000000000000000000000000000000001e36", "-99999999999999999999", 1.0f, kMinRefreshHz },
     };
 
     for (const auto& c : cases)
