@@ -2,6 +2,7 @@
 // the Bus through the bridge, and the block-end publishing. Audio thread only.
 #include "bridge/AudioBridge.h"
 #include "bridge/SlotConventions.h"
+#include "send/FiniteFour.h"
 #include "send/SendBlockContext.h"
 
 #include <algorithm>
@@ -148,7 +149,20 @@ void ZQRSendProcessor::copyInput (const juce::AudioBuffer<float>& buffer, BlockC
     {
         // A resting trim is one gain for the block: the loop then vectorises.
         const float gain = ramps.trim.getTargetValue();
-        for (int k = 0; k < ctx.n; ++k)
+        int k = 0;
+#if defined(__SSE2__)
+        // Four at a time: with six streams the compiler leaves this loop scalar.
+        for (; k + 4 <= ctx.n; k += 4)
+        {
+            const __m128 l = sendsimd::finiteOrZero4 (_mm_loadu_ps (inL + k));
+            const __m128 r = sendsimd::finiteOrZero4 (_mm_loadu_ps (inR + k));
+            _mm_storeu_ps (dryL + k, l);
+            _mm_storeu_ps (dryR + k, r);
+            _mm_storeu_ps (trimL + k, _mm_mul_ps (l, _mm_set1_ps (gain)));
+            _mm_storeu_ps (trimR + k, _mm_mul_ps (r, _mm_set1_ps (gain)));
+        }
+#endif
+        for (; k < ctx.n; ++k)
         {
             const float l = std::abs (inL[k]) <= std::numeric_limits<float>::max() ? inL[k] : 0.0f;
             const float r = std::abs (inR[k]) <= std::numeric_limits<float>::max() ? inR[k] : 0.0f;

@@ -1,6 +1,7 @@
 // Per-sample half of the Send's processing: delay, local compressors with the Sum's
 // settings, the joined decision, their blend, lag, makeup, mix, null test and fades.
 // Audio thread only; no bridge access, no allocation.
+#include "send/FiniteFour.h"
 #include "send/SendBlockContext.h"
 
 #include "dsp/ZQRBandCompressorSample.h"
@@ -204,14 +205,10 @@ void renderGainOnly (const float* v, const float* lagged, float makeup, float* o
 {
     int j = 0;
 #if defined(__SSE2__)
-    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
-    const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     for (; j + 4 <= len; j += 4)
     {
         const __m128 db = _mm_sub_ps (_mm_set1_ps (makeup), _mm_loadu_ps (lagged + j));
-        const __m128 o = _mm_mul_ps (dbToGain4 (db), _mm_loadu_ps (v + j));
-        const __m128 finite = _mm_cmple_ps (_mm_and_ps (o, magnitudeBits), largest);
-        _mm_storeu_ps (out + j, _mm_and_ps (finite, o));
+        _mm_storeu_ps (out + j, sendsimd::finiteOrZero4 (_mm_mul_ps (dbToGain4 (db), _mm_loadu_ps (v + j))));
     }
 #endif
     for (; j < len; ++j)
@@ -429,7 +426,17 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
         if (packedLayout)
         {
             fillRamp (r.cohesion, run.weight, len);
-            for (int j = 0; j < len; ++j)
+            int j = 0;
+#if defined(__SSE2__)
+            // As std::clamp: the bound is the first operand, so a -0 passes as it is.
+            for (; j + 4 <= len; j += 4)
+            {
+                const __m128 l = _mm_max_ps (_mm_setzero_ps(), sendsimd::finiteOrZero4 (_mm_loadu_ps (a + j)));
+                _mm_storeu_ps (run.decL + j, _mm_min_ps (_mm_set1_ps (kMaxReductionDb), l));
+                _mm_storeu_ps (run.decR + j, sendsimd::finiteOrZero4 (_mm_loadu_ps (b + j)));
+            }
+#endif
+            for (; j < len; ++j)
             {
                 run.decL[j] = std::clamp (finiteOrZero (a[j]), 0.0f, kMaxReductionDb);
                 run.decR[j] = finiteOrZero (b[j]);
