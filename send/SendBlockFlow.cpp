@@ -2,7 +2,7 @@
 // the Bus through the bridge, and the block-end publishing. Audio thread only.
 #include "bridge/AudioBridge.h"
 #include "bridge/SlotConventions.h"
-#include "send/FiniteFour.h"
+#include "dsp/FiniteFour.h"
 #include "send/SendBlockContext.h"
 
 #include <algorithm>
@@ -154,8 +154,8 @@ void ZQRSendProcessor::copyInput (const juce::AudioBuffer<float>& buffer, BlockC
         // Four at a time: with six streams the compiler leaves this loop scalar.
         for (; k + 4 <= ctx.n; k += 4)
         {
-            const __m128 l = sendsimd::finiteOrZero4 (_mm_loadu_ps (inL + k));
-            const __m128 r = sendsimd::finiteOrZero4 (_mm_loadu_ps (inR + k));
+            const __m128 l = zqrdsp::finiteOrZero4 (_mm_loadu_ps (inL + k));
+            const __m128 r = zqrdsp::finiteOrZero4 (_mm_loadu_ps (inR + k));
             _mm_storeu_ps (dryL + k, l);
             _mm_storeu_ps (dryR + k, r);
             _mm_storeu_ps (trimL + k, _mm_mul_ps (l, _mm_set1_ps (gain)));

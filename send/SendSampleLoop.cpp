@@ -1,9 +1,9 @@
 // Per-sample half of the Send's processing: delay, local compressors with the Sum's
 // settings, the joined decision, their blend, lag, makeup, mix, null test and fades.
 // Audio thread only; no bridge access, no allocation.
-#include "send/FiniteFour.h"
 #include "send/SendBlockContext.h"
 
+#include "dsp/FiniteFour.h"
 #include "dsp/ZQRBandCompressorSample.h"
 
 #include <algorithm>
@@ -208,7 +208,7 @@ void renderGainOnly (const float* v, const float* lagged, float makeup, float* o
     for (; j + 4 <= len; j += 4)
     {
         const __m128 db = _mm_sub_ps (_mm_set1_ps (makeup), _mm_loadu_ps (lagged + j));
-        _mm_storeu_ps (out + j, sendsimd::finiteOrZero4 (_mm_mul_ps (dbToGain4 (db), _mm_loadu_ps (v + j))));
+        _mm_storeu_ps (out + j, zqrdsp::finiteOrZero4 (_mm_mul_ps (dbToGain4 (db), _mm_loadu_ps (v + j))));
     }
 #endif
     for (; j < len; ++j)
@@ -431,9 +431,9 @@ void ZQRSendProcessor::renderRun (Run& run, const RemoteSettings& cur, bool sett
             // As std::clamp: the bound is the first operand, so a -0 passes as it is.
             for (; j + 4 <= len; j += 4)
             {
-                const __m128 l = _mm_max_ps (_mm_setzero_ps(), sendsimd::finiteOrZero4 (_mm_loadu_ps (a + j)));
+                const __m128 l = _mm_max_ps (_mm_setzero_ps(), zqrdsp::finiteOrZero4 (_mm_loadu_ps (a + j)));
                 _mm_storeu_ps (run.decL + j, _mm_min_ps (_mm_set1_ps (kMaxReductionDb), l));
-                _mm_storeu_ps (run.decR + j, sendsimd::finiteOrZero4 (_mm_loadu_ps (b + j)));
+                _mm_storeu_ps (run.decR + j, zqrdsp::finiteOrZero4 (_mm_loadu_ps (b + j)));
             }
 #endif
             for (; j < len; ++j)

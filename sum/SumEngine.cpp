@@ -2,6 +2,7 @@
 
 #include "bridge/AudioBridge.h"
 #include "bridge/SlotConventions.h"
+#include "dsp/FiniteFour.h"
 #include "dsp/ZQRBandCompressorSample.h"
 
 #include <algorithm>
@@ -304,22 +305,36 @@ void SumEngine::readSend (int j, const float* p, int offset, int n, float thresh
     else if (p[5] > 1.0f)
         weight = 0.0f;
 
-    // Bridge audio is untrusted: a non-finite sample counts as silence. Written as selects
-    // so that the loop vectorises; the peak of finite magnitudes does not depend on the order.
+    // Bridge audio is untrusted: a non-finite sample counts as silence. The peak of finite
+    // magnitudes does not depend on the order, so four lanes give the same peak as one.
     float peak = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
     {
         float* in = readBuffer.getWritePointer (ch);
         float* sum = detector.getWritePointer (ch) + offset;
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        // The compiler keeps a float maximum scalar (NaN and signed-zero order), so by hand.
+        __m128 peak4 = _mm_setzero_ps();
+        const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 v = zqrdsp::finiteOrZero4 (_mm_loadu_ps (in + i));
+            _mm_storeu_ps (in + i, v);
+            _mm_storeu_ps (sum + i, _mm_add_ps (_mm_loadu_ps (sum + i), _mm_mul_ps (_mm_set1_ps (weight), v)));
+            peak4 = _mm_max_ps (peak4, _mm_and_ps (v, magnitudeBits));
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, peak4);
+        for (const float l : lanes)
+            peak = l > peak ? l : peak;
+#endif
+        for (; i < n; ++i)
         {
             const float v = std::abs (in[i]) <= std::numeric_limits<float>::max() ? in[i] : 0.0f;
             in[i] = v;
             sum[i] += weight * v;
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            const float a = std::abs (in[i]);
+            const float a = std::abs (v);
             peak = a > peak ? a : peak;
         }
     }

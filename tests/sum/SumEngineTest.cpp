@@ -403,6 +403,57 @@ TEST (SumEngine, UntrustedBridgeValuesNeverReachTheDecision)
     EXPECT_TRUE (std::isfinite (rig.sum->slotLevelDb[3].load()));
 }
 
+// A non-finite sample of a Send's audio counts as silence: the decision and the Send's metered
+// level are the ones a zero there gives, bit for bit, and the other Send on the Bus still counts
+// at that sample. The block of 250 puts one bad sample inside the four-sample groups and one in
+// the tail after them.
+TEST (SumEngine, NonFiniteSendSamplesCountAsSilence)
+{
+    constexpr int kOddBlock = 250;
+    struct Outcome
+    {
+        std::vector<float> decisions, levels;
+        bool operator== (const Outcome& o) const { return decisions == o.decisions && levels == o.levels; }
+    };
+    auto outcomeWith = [] (float bad)
+    {
+        SumRig rig (kOddBlock);
+        FakeSend faulty (3, 0, 1), clean (4, 0, 2);
+        faulty.write();
+        clean.write();
+        Outcome outcome;
+        const Signal loud { 0.8f, 0.6f };
+        for (int k = 0; k < 12; ++k)
+        {
+            const int64_t pos = (int64_t) k * kOddBlock;
+            std::vector<float> l ((size_t) kOddBlock), r ((size_t) kOddBlock);
+            for (int i = 0; i < kOddBlock; ++i)
+            {
+                l[(size_t) i] = loud.left (pos + i);
+                r[(size_t) i] = loud.right (pos + i);
+            }
+            clean.publish (l.data(), r.data(), kOddBlock, pos);
+            l[5] = bad;
+            r[kOddBlock - 1] = bad;
+            faulty.publish (l.data(), r.data(), kOddBlock, pos);
+            rig.run (pos);
+            outcome.levels.push_back (rig.sum->slotLevelDb[3].load());
+            if (k >= 2)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (float v : readDecision (rig.slot(), ch, kOddBlock, pos - 2 * kOddBlock))
+                        outcome.decisions.push_back (v);
+        }
+        return outcome;
+    };
+
+    const auto silent = outcomeWith (0.0f);
+    ASSERT_FALSE (silent.decisions.empty());
+    EXPECT_GT (*std::max_element (silent.decisions.begin(), silent.decisions.end()), 3.0f) << "the tone drives the detector";
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() })
+        EXPECT_TRUE (outcomeWith (bad) == silent) << bad;
+}
+
 TEST (SumEngine, SlotValuesCarryTheSettingsAndThePackedCode)
 {
     SumRig rig (kBlock);

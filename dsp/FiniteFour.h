@@ -1,5 +1,5 @@
 // Four floats at a time: a non-finite value (NaN, infinity) becomes 0, every other passes.
-// The Send's hot loops use it where the compiler keeps the scalar select unvectorised.
+// The hot loops use it where the compiler keeps the scalar select unvectorised.
 #pragma once
 
 #if defined(__SSE2__)
@@ -7,7 +7,7 @@
 
 #include <limits>
 
-namespace sendsimd
+namespace zqrdsp
 {
 inline __m128 finiteOrZero4 (__m128 v) noexcept
 {
@@ -15,5 +15,5 @@ inline __m128 finiteOrZero4 (__m128 v) noexcept
     // A NaN compares false, so it is cleared as well.
     return _mm_and_ps (_mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max())), v);
 }
-} // namespace sendsimd
+} // namespace zqrdsp
 #endif
