@@ -683,8 +683,24 @@ ZQRSendProcessor::LoopResult ZQRSendProcessor::runSampleLoop (juce::AudioBuffer<
             float* const toTrimR = delayTrimR.data() + w;
             float* const toDryL = delayDryL.data() + w;
             float* const toDryR = delayDryR.data() + w;
-            // Out and in within one loop: no library call per line and piece.
-            for (int q = 0; q < piece; ++q)
+            // Out and in within one loop: no library call per line and piece. Four at a time
+            // by hand: with eight streams the compiler leaves the loop scalar.
+            int q = 0;
+#if defined(__SSE2__)
+            for (; q + 4 <= piece; q += 4)
+            {
+                const int at = k + j + q;
+                _mm_storeu_ps (run.ld + j + q, _mm_loadu_ps (fromTrimL + q));
+                _mm_storeu_ps (run.rd + j + q, _mm_loadu_ps (fromTrimR + q));
+                _mm_storeu_ps (run.ldry + j + q, _mm_loadu_ps (fromDryL + q));
+                _mm_storeu_ps (run.rdry + j + q, _mm_loadu_ps (fromDryR + q));
+                _mm_storeu_ps (toTrimL + q, _mm_loadu_ps (inTrimL + at));
+                _mm_storeu_ps (toTrimR + q, _mm_loadu_ps (inTrimR + at));
+                _mm_storeu_ps (toDryL + q, _mm_loadu_ps (inDryL + at));
+                _mm_storeu_ps (toDryR + q, _mm_loadu_ps (inDryR + at));
+            }
+#endif
+            for (; q < piece; ++q)
             {
                 run.ld[j + q] = fromTrimL[q];
                 run.rd[j + q] = fromTrimR[q];
