@@ -147,7 +147,7 @@ void ZQRSendProcessor::copyInput (const juce::AudioBuffer<float>& buffer, BlockC
 
     if (! ramps.trim.isSmoothing())
     {
-        // A resting trim is one gain for the block: the loop then vectorises.
+        // A resting trim is one gain for the block.
         const float gain = ramps.trim.getTargetValue();
         int k = 0;
 #if defined(__SSE2__)

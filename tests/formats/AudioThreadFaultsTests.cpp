@@ -7,22 +7,14 @@
 #include "tests/formats/HostedTrack.h"
 #include "tests/plugin/GroupScenario.h"
 #include "tests/plugin/Watchdog.h"
+#include "tests/support/ThreadFaults.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
 
 using namespace zqrtest;
 
 namespace
 {
-long faultsOfThisThread()
-{
-    rusage usage {};
-    ::getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
-}
-
 class AudioThreadFaults : public ::testing::TestWithParam<Format>
 {
 protected:

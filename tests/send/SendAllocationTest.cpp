@@ -2,6 +2,7 @@
 // is counted while the counter is armed.
 #include "SendHarness.h"
 #include "support/BridgeTestRegion.h"
+#include "support/ThreadFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <new>
 
-#include <sys/resource.h>
 
 namespace
 {
@@ -163,12 +163,6 @@ TEST (SendPageFaults, AWholeRingOfBlocksCostsTheAudioThreadNoPageFault)
     auto input = [] (int64_t q, int ch) { return 0.6f * std::sin (0.013f * (float) q + (float) ch); };
     allocationsWhileProcessing (h, 8, input); // warm-up: the stack and the Send's own buffers
 
-    const auto faultsOfThisThread = []
-    {
-        rusage usage {};
-        ::getrusage (RUSAGE_THREAD, &usage);
-        return usage.ru_minflt + usage.ru_majflt;
-    };
     long faults = 0;
     runMeasured (h, audiobridge::kRingSize / 256 + 8, input, [&] (auto process)
     {
